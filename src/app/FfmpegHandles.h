@@ -1,6 +1,7 @@
 #pragma once
 
 // One owner per FFmpeg object: unique_ptr with the matching free function.
+// Shared by the capture threads and the recording encoder.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -8,6 +9,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -15,9 +17,28 @@ extern "C" {
 
 #include <memory>
 
-struct FormatContextCloser
+struct InputFormatContextCloser
 {
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+};
+// An output format context; its AVIOContext is owned separately.
+struct OutputFormatContextFreer
+{
+    void operator()(AVFormatContext *context) const
+    {
+        context->pb = nullptr;
+        avformat_free_context(context);
+    }
+};
+// A custom AVIOContext: FFmpeg may have replaced its buffer, so free the
+// current one, then the context.
+struct IoContextFreer
+{
+    void operator()(AVIOContext *io) const
+    {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
 };
 struct CodecContextFreer
 {
@@ -40,14 +61,16 @@ struct DictionaryFreer
     void operator()(AVDictionary *dictionary) const { av_dict_free(&dictionary); }
 };
 
-using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
+using InputFormatContextPtr = std::unique_ptr<AVFormatContext, InputFormatContextCloser>;
+using OutputFormatContextPtr = std::unique_ptr<AVFormatContext, OutputFormatContextFreer>;
+using IoContextPtr = std::unique_ptr<AVIOContext, IoContextFreer>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFreer>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFreer>;
 
-// The library's text for an AVERROR code.
+// The text FFmpeg gives for one of its error codes ("No space left on device").
 inline QString ffmpegErrorText(int errorCode)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
