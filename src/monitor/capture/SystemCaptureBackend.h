@@ -12,11 +12,16 @@ public:
                                   std::unique_ptr<V4l2Io> io = std::make_unique<SystemV4l2Io>());
 
     QStringList deviceNames() override;
+    QStringList deviceIdentities() override;
     QList<VideoFormat> formats(int deviceIndex) override;
     std::unique_ptr<CaptureSession> openSession(int deviceIndex, QSize size) override;
+    std::unique_ptr<CaptureSession> openSessionInBackground(int deviceIndex, QSize size) override;
     QList<DeviceControl> controls(int deviceIndex) override;
     void setControl(int deviceIndex, quint32 controlId, int value) override;
     QString deviceDescription(int deviceIndex) override;
+
+    // For tests and benchmarks that pull and plug in a virtual camera.
+    VirtualCameraBackend &virtualCameras() { return virtualCameras_; }
 
 private:
     // The backend serving deviceIndex, with the index rewritten to its own.
