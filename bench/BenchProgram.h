@@ -43,7 +43,7 @@ struct BenchProgram
         settings.strdelz = "N";
         services.prompter = &prompter;
         services.clock = &clock;
-        services.executableFolder = folder;
+        services.programFolder = folder;
         services.captureBackend = &cameras;
         services.diskSpace = &disk;
         program = std::make_unique<ProgramWindows>(services);

@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     MainWindowServices services;
     services.prompter = &prompter;
     services.clock = &clock;
-    services.executableFolder = sandbox.path() + '/';
+    services.programFolder = sandbox.path() + '/';
     services.captureBackend = &cameras;
     ProgramWindows program(services);
     Tfmain &window = *program.fmain;

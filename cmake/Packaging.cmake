@@ -21,8 +21,6 @@ else()
   set(kamvist_package_version ${PROJECT_VERSION})
 endif()
 
-set(KAMVIST_APP_DIR /opt/kamvist)   # absolute, as the package installs it
-set(KAMVIST_GROUP video)            # the operators' group
 set(KAMVIST_APP_ID org.kamvist.kamvist)
 string(REGEX REPLACE "^/" "" app_dir ${KAMVIST_APP_DIR})
 set(packaging_source ${PROJECT_SOURCE_DIR}/packaging)

@@ -54,7 +54,7 @@ ProgramOptions ProgramOptions::parseCommandLine(const QStringList &arguments)
     return parse(ours);
 }
 
-QString ProgramOptions::helpText()
+QString ProgramOptions::helpText(const QString &settingsFile, const QString &catalogueFile)
 {
     return QStringLiteral(
         "Usage: Kamvist [--virtual-cameras N] [Qt options]\n"
@@ -64,5 +64,7 @@ QString ProgramOptions::helpText()
         "  --virtual-cameras N   add N test-pattern cameras (1 to 4) after the real ones\n"
         "  --help                show this text\n"
         "\n"
-        "Settings are kept in Kamvist.ini beside the program; the catalogue is dat/dzxcb.db.\n");
+        "Settings: %1\n"
+        "Catalogue: %2\n")
+        .arg(settingsFile, catalogueFile);
 }

@@ -14,5 +14,6 @@ struct ProgramOptions
     // The same, on the raw command line before Qt has taken its own options out
     // (-platform offscreen, -style fusion, ...), so errors are found before Qt starts.
     static ProgramOptions parseCommandLine(const QStringList &arguments);
-    static QString helpText();
+    // The usage, with where this program keeps its settings and its catalogue.
+    static QString helpText(const QString &settingsFile, const QString &catalogueFile);
 };

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/DesktopOpener.h"
 #include "common/CommandGuard.h"
+#include "common/RecordingFolders.h"
 #include "common/DateText.h"
 #include "catalogue/Tdbhouse.h"
 #include "monitor/ui/DisplayArea.h"
@@ -93,13 +94,25 @@ RecordingChannel::Setup Tfmain::channelSetup(int camera)
     setup.frameSlot = &frameSlots_.slot(camera);
     setup.prompter = services_.prompter;
     setup.clock = services_.clock;
-    setup.executableFolder = services_.executableFolder;
+    setup.programFolder = services_.programFolder;
+    setup.recordingFolders = recordingFolders_.get();
     return setup;
+}
+
+QString Tfmain::currentRecordingPrefix() const
+{
+    return recordingPrefix(GlobalSettings->strbcpathz, services_.programFolder);
+}
+
+RecordingFileRule Tfmain::currentFileRule() const
+{
+    return recording_->fileRule(*recordingFolders_, currentRecordingPrefix());
 }
 
 // Monitoring, recording, rotation and reclaim, wired to this window's controls.
 void Tfmain::createControllers()
 {
+    recordingFolders_ = std::make_unique<RecordingFolders>(recordingFoldersListFile(services_.programFolder));
     monitoring_ = std::make_unique<MonitoringControl>(services_.captureBackend, frameSlots_, *services_.clock);
     MonitoringControl::Hooks hooks;
     hooks.layOutPanes = [this] { BitBtn9Click(); };
@@ -131,8 +144,8 @@ void Tfmain::createControllers()
     rotationHooks.monitoringPageShown = [this] { return pg1->currentWidget() == TabSheet1; };
     rotationHooks.runEnding = [this] { return endingRun_; };
     rotation_ = std::make_unique<FileRotation>(*Txstwo, rotationHooks);
-    reclaim_ = std::make_unique<DiskReclaim>(*typdel, services_.diskSpace,
-                                             [this] { return recording_->liveRecordingFiles(); });
+    reclaim_ = std::make_unique<DiskReclaim>(*typdel, services_.diskSpace, services_.programFolder,
+                                             [this] { return currentFileRule(); });
 }
 
 bool Tfmain::monitoringOn() const
@@ -189,13 +202,13 @@ void Tfmain::FormShow()
     runQuietly([this] { BitBtn9Click(); });
     if (GlobalSettings->strqxd.isEmpty())
         GlobalSettings->strqxd = "1000";
-    saveFolderOrDefault(*GlobalSettings, services_.executableFolder);
+    saveFolderOrDefault(*GlobalSettings, services_.programFolder);
     const QString today = DateText::fromDate(services_.clock->now().date());
     Edit9->setText(today);
     Edit10->setText(today);
     ComboBox3->setCurrentIndex(0);
     if (dbhouse_)
-        runQuietly([this] { dbhouse_->openCatalogue(services_.executableFolder); });
+        runQuietly([this] { dbhouse_->openCatalogue(services_.programFolder); });
     Timer1->setSingleShot(true);
     Timer1->start();
 }

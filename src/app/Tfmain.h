@@ -24,6 +24,8 @@ class DiskReclaim;
 class FileRotation;
 class MonitoringControl;
 class RecordingControl;
+class RecordingFileRule;
+class RecordingFolders;
 class Clock;
 class DiskSpace;
 class DisplayArea;
@@ -47,7 +49,7 @@ struct MainWindowServices
 {
     Prompter *prompter = nullptr;
     const Clock *clock = nullptr;
-    QString executableFolder; // with a trailing "/"
+    QString programFolder; // with a trailing "/"
     CaptureBackend *captureBackend = nullptr;
     const DiskSpace *diskSpace = nullptr;
     DesktopOpener *desktopOpener = nullptr;
@@ -252,6 +254,10 @@ private:
     void showCameraSettings(int camera);
     void showFrame(int camera, const QImage &picture, const QImage &stamped, qint64 capturedAtNs);
     void createBrowser();
+    // The save folder as names are made from it, relative ones taken against the program's folder.
+    QString currentRecordingPrefix() const;
+    // Which catalogue row's file may be deleted, for the browser and the reclaim.
+    RecordingFileRule currentFileRule() const;
 
     MainWindowServices services_;
     Prompter &prompter_;
@@ -270,4 +276,5 @@ private:
     std::unique_ptr<RecordingControl> recording_;
     std::unique_ptr<FileRotation> rotation_;
     std::unique_ptr<DiskReclaim> reclaim_;
+    std::unique_ptr<RecordingFolders> recordingFolders_;
 };

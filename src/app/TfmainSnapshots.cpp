@@ -2,12 +2,11 @@
 #include "app/Tfmain.h"
 
 #include "monitor/ui/DisplayArea.h"
-#include "settings/TGlobal.h"
 #include "snapshot/SnapshotController.h"
 
 // "抓拍": the selected pane's camera into the gallery and the snapshot folder.
-void Tfmain::BitBtn15Click() { snapshots_->takeSnapshot(Panel2->selectedPane(), GlobalSettings->strbcpathz); }
+void Tfmain::BitBtn15Click() { snapshots_->takeSnapshot(Panel2->selectedPane(), currentRecordingPrefix()); }
 // "打开抓拍照片目录": the snapshot folder in the file manager.
-void Tfmain::BitBtn16Click() { snapshots_->openSnapshotFolder(GlobalSettings->strbcpathz); }
+void Tfmain::BitBtn16Click() { snapshots_->openSnapshotFolder(currentRecordingPrefix()); }
 // Double click on the gallery: empty it; the files stay.
 void Tfmain::ImageEnMView1DblClick() { snapshots_->clearGallery(); }

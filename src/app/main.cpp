@@ -3,6 +3,7 @@
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "app/ProgramOptions.h"
+#include "app/ProgramPaths.h"
 #include "app/QtPrompter.h"
 #include "app/ProgramWindows.h"
 #include "app/UnixSignals.h"
@@ -14,7 +15,8 @@
 #include "settings/TGlobal.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QFile>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -41,6 +43,14 @@ void printLine(FILE *stream, const QString &text)
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
 }
 
+// The packaged program is built with its state folder; any other build keeps
+// its state beside the executable.
+#ifdef KAMVIST_STATE_FOLDER
+const QString stateFolder = QStringLiteral(KAMVIST_STATE_FOLDER);
+#else
+const QString stateFolder;
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -49,12 +59,13 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         commandLine << QString::fromLocal8Bit(argv[i]);
     const ProgramOptions options = ProgramOptions::parseCommandLine(commandLine);
+    const ProgramPaths paths = ProgramPaths::of(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")), stateFolder);
     if (!options.error.isEmpty()) {
         printLine(stderr, "Kamvist: " + options.error);
         return 2;
     }
     if (options.showHelp) {
-        std::fputs(ProgramOptions::helpText().toLocal8Bit().constData(), stdout);
+        std::fputs(ProgramOptions::helpText(paths.settingsFile, paths.catalogueFile).toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (!hasDisplayOrPlatform(argc, argv)) {
@@ -65,8 +76,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kamvist");
     QApplication::setQuitOnLastWindowClosed(false);
-    const QString executableFolder = QDir(QApplication::applicationDirPath()).absolutePath() + '/';
-    auto settings = std::make_unique<TGlobal>();
+    std::unique_ptr<TGlobal> settings;
+    try {
+        settings = std::make_unique<TGlobal>(paths.settingsFile);
+    } catch (const AppError &e) {
+        printLine(stderr, "Kamvist: " + e.text());
+        QMessageBox::critical(nullptr, QApplication::applicationName(), e.text());
+        return 1;
+    }
     GlobalSettings = settings.get();
 
     QtPrompter prompter;
@@ -74,7 +91,7 @@ int main(int argc, char **argv)
     MainWindowServices services;
     services.prompter = &prompter;
     services.clock = &clock;
-    services.executableFolder = executableFolder;
+    services.programFolder = paths.programFolder;
     SystemCaptureBackend captureBackend(options.virtualCameras);
     services.captureBackend = &captureBackend;
     services.showDeviceProperties = showDevicePropertyDialog;

@@ -106,9 +106,9 @@ void RecordingBrowser::openSelectedFolder()
     services_.desktop->open(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
-QStringList RecordingBrowser::liveRecordingFiles() const
+RecordingFileRule RecordingBrowser::fileRule() const
 {
-    return services_.liveRecordingFiles ? services_.liveRecordingFiles() : QStringList();
+    return services_.fileRule ? services_.fileRule() : RecordingFileRule({}, {});
 }
 
 void RecordingBrowser::deleteSelected()
@@ -118,10 +118,8 @@ void RecordingBrowser::deleteSelected()
     if (!services_.prompter->askYesNo(deleteOneQuestion, questionCaption))
         return;
     CatalogueQuery &list = resultList();
-    const QString path = list.textField(QStringLiteral("strpath"));
-    const int iid = list.integerField(QStringLiteral("iid"));
-    deleteRecordingFileOfRow(path, liveRecordingFiles());
-    services_.catalogue->deleteById(services_.catalogue->qup, iid);
+    fileRule().deleteFileOf(recordingRowFileOf(list));
+    services_.catalogue->deleteById(services_.catalogue->qup, list.integerField(QStringLiteral("iid")));
     query();
 }
 
@@ -141,15 +139,13 @@ void RecordingBrowser::walkAndDeleteAll()
     CatalogueQuery &list = resultList();
     ProgressScope progress(services_.progress, list.rowCount());
     CatalogueBatch batch(services_.catalogue->adoacccon, rowsPerCommit);
-    const QStringList live = liveRecordingFiles();
+    const RecordingFileRule rule = fileRule();
     int doneRows = 0;
     for (list.first(); !list.atEnd(); list.next()) {
         if (progress.stopRequested())
             return;
-        const QString path = list.textField(QStringLiteral("strpath"));
-        const int iid = list.integerField(QStringLiteral("iid"));
-        deleteRecordingFileOfRow(path, live);
-        services_.catalogue->deleteById(services_.catalogue->qup, iid);
+        rule.deleteFileOf(recordingRowFileOf(list));
+        services_.catalogue->deleteById(services_.catalogue->qup, list.integerField(QStringLiteral("iid")));
         batch.statementDone();
         progress.advance(++doneRows);
     }

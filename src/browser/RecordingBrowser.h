@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/RecordingFileRule.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,8 +34,9 @@ struct RecordingBrowserServices
     DeletionProgress *progress = nullptr;
     // Reads the query bar at the moment of each query, also the re-run after a deletion.
     std::function<RecordingFilter()> readFilter;
-    // Optional: the files the cameras are recording into right now (canonical paths).
-    std::function<QStringList()> liveRecordingFiles;
+    // Which row's file may go with its row; asked once per command. Without
+    // it rows go without their files.
+    std::function<RecordingFileRule()> fileRule;
 };
 
 // What a ">>>" button's date pick asks the window to do.
@@ -93,7 +96,7 @@ public:
 
 private:
     CatalogueQuery &resultList() const;
-    QStringList liveRecordingFiles() const;
+    RecordingFileRule fileRule() const;
     void walkAndDeleteAll();
 
     RecordingBrowserServices services_;

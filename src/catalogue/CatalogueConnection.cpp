@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueConnection.h"
 
 #include "common/AppError.h"
+#include "common/SharedFolderFiles.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -94,6 +95,10 @@ bool CatalogueConnection::open()
     close();
     if (databaseFile_.isEmpty()) {
         lastFailure_ = QStringLiteral("未指定录像目录数据库文件");
+        return false;
+    }
+    if (isLinkInSharedFolder(databaseFile_)) {
+        lastFailure_ = sharedFolderLinkRefusal(databaseFile_);
         return false;
     }
     if (!QFileInfo::exists(databaseFile_)) {

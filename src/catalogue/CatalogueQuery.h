@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/RecordingFileRule.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -87,3 +89,10 @@ private:
     int currentRow_ = 0;
     bool isOpen_ = false;
 };
+
+// The file the current row names (strpath, wjmc, wjid), for the deletion rule.
+inline RecordingRowFile recordingRowFileOf(const CatalogueQuery &query)
+{
+    return {query.textField(QStringLiteral("strpath")), query.textField(QStringLiteral("wjmc")),
+            query.integerField(QStringLiteral("wjid"))};
+}

@@ -13,15 +13,15 @@ Tdbhouse::Tdbhouse(QObject *parent)
 {
 }
 
-QString Tdbhouse::catalogueFilePath(const QString &executableFolder)
+QString Tdbhouse::catalogueFilePath(const QString &programFolder)
 {
-    return QDir(executableFolder).filePath(QStringLiteral("dat/dzxcb.db"));
+    return QDir(programFolder).filePath(QStringLiteral("dat/dzxcb.db"));
 }
 
-void Tdbhouse::openCatalogue(const QString &executableFolder)
+void Tdbhouse::openCatalogue(const QString &programFolder)
 {
     adoacccon.close();
-    adoacccon.setDatabaseFile(catalogueFilePath(executableFolder));
+    adoacccon.setDatabaseFile(catalogueFilePath(programFolder));
     adoacccon.open();
 }
 

@@ -20,9 +20,9 @@ class Tdbhouse : public QObject
 public:
     explicit Tdbhouse(QObject *parent = nullptr);
 
-    // Opens <executableFolder>/dat/dzxcb.db; any failure is dropped silently
+    // Opens <programFolder>/dat/dzxcb.db; any failure is dropped silently
     // and the connection stays closed (its reason is kept for the retry).
-    void openCatalogue(const QString &executableFolder);
+    void openCatalogue(const QString &programFolder);
 
     // Catalogue insert on qins: one row for a newly named recording file.
     // drq is the day of sj at midnight, wjid the camera number 1 to 4.
@@ -36,7 +36,7 @@ public:
     // Oldest-five query on qyp: the five rows with the smallest iid.
     void openOldestFive();
 
-    static QString catalogueFilePath(const QString &executableFolder);
+    static QString catalogueFilePath(const QString &programFolder);
 
     CatalogueConnection adoacccon;
     CatalogueQuery qins;

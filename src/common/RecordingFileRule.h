@@ -1,17 +1,41 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// Whether a path from a catalogue row names a recording file that may be
-// deleted with its row. A row is data anyone may edit, so only an existing
-// regular file (not a symbolic link) given by an absolute path, whose name
-// ends with the recording scheme "YYYYMMDDHHMMSS_<camera 1-4>.mpg", qualifies.
-// The name is matched at its end: with a save folder written without a
-// trailing "/", names look like "rec20261211083005_1.mpg".
-bool isRemovableRecordingFile(const QString &path);
+// The file a catalogue row names: strpath, wjmc and wjid.
+struct RecordingRowFile
+{
+    QString path;
+    QString name;
+    int camera = 0;
+};
 
-// Deletes the file of a catalogue row being deleted: only a removable
-// recording file, and never one a channel is writing (liveFiles holds their
-// canonical paths; Linux would unlink an open file and lose the recording).
-// A file that cannot be removed stays; the caller deletes the row in any case.
-void deleteRecordingFileOfRow(const QString &path, const QStringList &liveFiles);
+// Which file a catalogue row may take with it when the row is deleted. A row
+// is data anyone with the catalogue can edit, so it may delete only a file this
+// program recorded itself: a regular file whose absolute path has no "..",
+// "." or empty part and no symbolic link anywhere on it, named as the row says
+// (wjmc) and as a recording of the row's camera is named (YYYYMMDDHHMMSS_<wjid>.mpg
+// right after a save-folder prefix the program has recorded into), and not the
+// file a channel is writing right now. Every other row loses only its row.
+class RecordingFileRule
+{
+public:
+    // recordedPrefixes: the save-folder prefixes recordings were named from
+    // (absolute, as in "/srv/rec/" or "/srv/rec/cam"); liveFiles: the files the
+    // channels are writing, as canonical paths.
+    RecordingFileRule(QStringList recordedPrefixes, QStringList liveFiles);
+
+    bool mayDelete(const RecordingRowFile &row) const;
+    // Deletes the row's file when the rule allows it; true when it did. The
+    // caller deletes the row in any case.
+    bool deleteFileOf(const RecordingRowFile &row) const;
+
+private:
+    bool namedAsRecording(const RecordingRowFile &row) const;
+    // Everything but the file itself: path, name, recorded-into folder, not live.
+    bool namesOneOfOurFiles(const RecordingRowFile &row) const;
+
+    QStringList recordedPrefixes_;
+    QStringList liveFiles_;
+};

@@ -2,15 +2,15 @@
 
 #include "catalogue/Tdbhouse.h"
 #include "common/DiskSpace.h"
-#include "common/RecordingFileRule.h"
-#include "settings/TGlobal.h"
+#include "settings/SaveFolder.h"
 
 #include <QTimer>
 #include <cmath>
 
-DiskReclaim::DiskReclaim(QTimer &timer, const DiskSpace *diskSpace,
-                         std::function<QStringList()> liveRecordingFiles)
-    : timer_(timer), diskSpace_(diskSpace), liveRecordingFiles_(std::move(liveRecordingFiles))
+DiskReclaim::DiskReclaim(QTimer &timer, const DiskSpace *diskSpace, QString programFolder,
+                         std::function<RecordingFileRule()> fileRule)
+    : timer_(timer), diskSpace_(diskSpace), programFolder_(std::move(programFolder)),
+      fileRule_(std::move(fileRule))
 {
 }
 
@@ -26,7 +26,7 @@ void DiskReclaim::tick()
     timer_.stop();
     if (GlobalSettings->strdelz == "Y" && dbhouse_ && diskSpace_) {
         try {
-            const qint64 freeBytes = diskSpace_->freeBytes(GlobalSettings->strbcpathz);
+            const qint64 freeBytes = diskSpace_->freeBytes(recordingPrefix(GlobalSettings->strbcpathz, programFolder_));
             // An unknown free space (negative) deletes nothing.
             if (freeBytes >= 0 && roundedFreeGiB(freeBytes) <= thresholdGiB)
                 deleteOldestFive();
@@ -41,9 +41,9 @@ void DiskReclaim::deleteOldestFive()
 {
     dbhouse_->openOldestFive();
     CatalogueQuery &oldest = dbhouse_->qyp;
-    const QStringList live = liveRecordingFiles_();
+    const RecordingFileRule rule = fileRule_();
     for (oldest.first(); !oldest.atEnd(); oldest.next()) {
-        deleteRecordingFileOfRow(oldest.textField("strpath"), live);
+        rule.deleteFileOf(recordingRowFileOf(oldest));
         dbhouse_->deleteById(dbhouse_->qdel, oldest.integerField("iid"));
     }
     oldest.close();

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QStringList>
+#include "common/RecordingFileRule.h"
+
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 
@@ -11,8 +13,8 @@ class Tdbhouse;
 // Disk-space reclaim: every ten minutes, when strdelz is "Y" and the file
 // system of the save folder has 2.0 GiB or less free (rounded to a tenth),
 // the five oldest recordings go, files and catalogue rows. A row's file is
-// deleted only when it is a recording file and no channel is writing it; the
-// row goes in any case. Runs unattended: failures end the tick silently.
+// deleted only when the recording file rule allows it; the row goes in any
+// case. Runs unattended: failures end the tick silently.
 class DiskReclaim
 {
 public:
@@ -20,7 +22,9 @@ public:
     static constexpr double thresholdGiB = 2.0;
 
     // The reclaim timer is the window's `typdel`; each tick stops and restarts it.
-    DiskReclaim(QTimer &timer, const DiskSpace *diskSpace, std::function<QStringList()> liveRecordingFiles);
+    // programFolder resolves a relative save folder; fileRule is asked once per deletion.
+    DiskReclaim(QTimer &timer, const DiskSpace *diskSpace, QString programFolder,
+                std::function<RecordingFileRule()> fileRule);
 
     void setCatalogue(Tdbhouse *catalogue) { dbhouse_ = catalogue; }
     // One tick of the reclaim timer.
@@ -34,6 +38,7 @@ private:
 
     QTimer &timer_;
     const DiskSpace *diskSpace_;
-    std::function<QStringList()> liveRecordingFiles_;
+    QString programFolder_;
+    std::function<RecordingFileRule()> fileRule_;
     Tdbhouse *dbhouse_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/FrameSlots.h"
 #include "common/Prompter.h"
+#include "common/RecordingFolders.h"
 #include "catalogue/Tdbhouse.h"
 #include "settings/SaveFolder.h"
 
@@ -49,14 +50,20 @@ void RecordingChannel::btnOpenClick()
 {
     if (!RecordingEncoder::librariesLoaded()) {
         QString error;
-        if (!RecordingEncoder::loadLibraries(setup_.executableFolder + "LibAV", &error)) {
+        if (!RecordingEncoder::loadLibraries(setup_.programFolder + "LibAV", &error)) {
             panel_.log << error;
             emit panelChanged();
             return;
         }
     }
-    outputPath_ = saveFolderOrDefault(*GlobalSettings, setup_.executableFolder) + setup_.clock->now().toString("yyyyMMddHHmmss")
-        + QString("_%1.mpg").arg(setup_.camera);
+    const QString prefix = recordingPrefix(saveFolderOrDefault(*GlobalSettings, setup_.programFolder),
+                                           setup_.programFolder);
+    // Noted before the file exists, so that no recording is ever made where the
+    // reclaim may not delete it. A failed note is no reason to stop recording:
+    // the current save folder always counts.
+    if (setup_.recordingFolders)
+        setup_.recordingFolders->remember(prefix);
+    outputPath_ = prefix + setup_.clock->now().toString("yyyyMMddHHmmss") + QString("_%1.mpg").arg(setup_.camera);
     panel_.output = outputPath_;
     panel_.startEnabled = true;
     emit panelChanged();

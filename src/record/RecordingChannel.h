@@ -12,6 +12,7 @@
 class Clock;
 class FrameSlot;
 class Prompter;
+class RecordingFolders;
 class Tdbhouse;
 
 // What the channel's small control panel shows. The panel is never shown to the
@@ -43,7 +44,9 @@ public:
         FrameSlot *frameSlot = nullptr;
         Prompter *prompter = nullptr;
         const Clock *clock = nullptr;
-        QString executableFolder;     // with a trailing "/"
+        QString programFolder;     // with a trailing "/"
+        // Where each save folder recorded into is noted; optional.
+        RecordingFolders *recordingFolders = nullptr;
     };
 
     explicit RecordingChannel(const Setup &setup);

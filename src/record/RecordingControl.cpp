@@ -1,5 +1,7 @@
 #include "record/RecordingControl.h"
 
+#include "common/RecordingFolders.h"
+
 #include "common/AppError.h"
 #include "record/RecordingChannel.h"
 #include "settings/CameraCount.h"
@@ -62,6 +64,11 @@ QStringList RecordingControl::liveRecordingFiles() const
             live << QFileInfo(channel->outputPath()).canonicalFilePath();
     }
     return live;
+}
+
+RecordingFileRule RecordingControl::fileRule(const RecordingFolders &folders, const QString &currentPrefix) const
+{
+    return RecordingFileRule(folders.prefixes() << currentPrefix, liveRecordingFiles());
 }
 
 QStringList RecordingControl::recordingStatus() const

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "common/RecordingFileRule.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
 
 class RecordingChannel;
+class RecordingFolders;
 
 // Recording start and stop for the cameras in use: every camera of the count
 // whose opened flag is set gets a new file and records into it; stop finishes
@@ -29,6 +32,10 @@ public:
 
     // The files the channels are writing right now, as canonical paths.
     QStringList liveRecordingFiles() const;
+    // The deletion rule as it stands: the folders in the list, the current
+    // save-folder prefix (counted even when the list could not be written),
+    // and the live files kept.
+    RecordingFileRule fileRule(const RecordingFolders &folders, const QString &currentPrefix) const;
     // "摄像头N录像: <file name>" for each channel that records.
     QStringList recordingStatus() const;
 

@@ -1,10 +1,10 @@
 #include "settings/IniStorage.h"
 
 #include "common/AppError.h"
+#include "common/SharedFolderFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -28,6 +28,8 @@ bool isReadOnly(const QFileInfo &info)
 
 std::optional<QByteArray> DiskIniStorage::readAll(const QString &path) const
 {
+    if (isLinkInSharedFolder(path))
+        throw AppError(sharedFolderLinkRefusal(path));
     const QFileInfo info(path);
     if (!info.exists())
         return QByteArray();
@@ -42,6 +44,8 @@ std::optional<QByteArray> DiskIniStorage::readAll(const QString &path) const
 
 void DiskIniStorage::writeAll(const QString &path, const QByteArray &bytes)
 {
+    if (isLinkInSharedFolder(path))
+        throw AppError(sharedFolderLinkRefusal(path));
     const QFileInfo info(path);
     if (info.exists() && (!info.isFile() || isReadOnly(info)))
         refuseWrite(path);
@@ -51,13 +55,10 @@ void DiskIniStorage::writeAll(const QString &path, const QByteArray &bytes)
     if (!folder.isDir() || isReadOnly(folder))
         refuseWrite(path);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        refuseWrite(path);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        refuseWrite(path);
-    }
-    if (!file.commit())
+    // A link in a folder only this user can write was put there by this user:
+    // the file it leads to is the one to replace.
+    QString reason;
+    const QString file = info.isSymLink() ? info.symLinkTarget() : path;
+    if (!replaceFileContents(file, bytes, &reason))
         refuseWrite(path);
 }

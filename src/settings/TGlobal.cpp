@@ -3,7 +3,6 @@
 #include "settings/IniFile.h"
 #include "settings/SettingsKeys.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,11 +16,6 @@ const QString readSection = QStringLiteral("judge");
 const QString writeSection = QStringLiteral("Judge");
 
 } // namespace
-
-TGlobal::TGlobal()
-    : TGlobal(iniFileNameFor(QCoreApplication::applicationFilePath()))
-{
-}
 
 TGlobal::TGlobal(const QString &iniFileName, std::shared_ptr<IniStorage> storage)
     : IniFileName(iniFileName), storage_(std::move(storage))
@@ -38,6 +32,11 @@ QString TGlobal::iniFileNameFor(const QString &executablePath)
     if (lastDot > 0)
         name.truncate(lastDot);
     return QDir(executable.path()).filePath(name + QStringLiteral(".ini"));
+}
+
+QString TGlobal::iniFileNameFor(const QString &executablePath, const QString &programFolder)
+{
+    return QDir(programFolder).filePath(QFileInfo(iniFileNameFor(executablePath)).fileName());
 }
 
 void TGlobal::LoadSettings()

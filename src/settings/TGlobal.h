@@ -11,11 +11,9 @@
 class TGlobal
 {
 public:
-    // Settings file beside the running executable; needs the application
-    // object. Loads the settings.
-    TGlobal();
     // Settings file at iniFileName, read and written through storage. Loads
-    // the settings.
+    // the settings; throws AppError when the file must not be used (a link
+    // planted in a folder others can write).
     explicit TGlobal(const QString &iniFileName,
                      std::shared_ptr<IniStorage> storage = std::make_shared<DiskIniStorage>());
 
@@ -25,6 +23,8 @@ public:
 
     // The executable's folder + its file name less its last extension + ".ini".
     static QString iniFileNameFor(const QString &executablePath);
+    // The same name in programFolder, where the program keeps what it writes.
+    static QString iniFileNameFor(const QString &executablePath, const QString &programFolder);
 
     // Reads all keys from the file, each with its default when missing.
     void LoadSettings();

@@ -5,26 +5,31 @@
 #include "common/DesktopOpener.h"
 #include "common/PaneCodes.h"
 #include "common/FrameSlots.h"
+#include "common/SharedFolderFiles.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <utility>
 
 namespace {
 
-// Writes the picture as an uncompressed BMP. QSaveFile writes a temporary file in
-// the same folder and renames it only when everything was written, so a failure
-// never leaves a partial file and a file of the same name is replaced whole.
+// Writes the picture as an uncompressed BMP into a new file: the snapshot
+// folder may be shared, so an existing name or a planted link is refused, never
+// overwritten. A failed write takes its partial file away again.
 void writeBitmap(const QImage &picture, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("无法创建文件 \"%1\"：%2").arg(path, file.errorString()));
-    if (!picture.save(&file, "BMP")) {
-        file.cancelWriting();
-        throw AppError(QStringLiteral("无法写入文件 \"%1\"：%2").arg(path, file.errorString()));
+    QString reason;
+    const int descriptor = createNewFile(path, 0644, &reason);
+    if (descriptor < 0)
+        throw AppError(reason);
+    QFile file;
+    file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    const bool saved = picture.save(&file, "BMP") && file.flush();
+    const QString writeError = file.errorString();
+    file.close();
+    if (!saved) {
+        QFile::remove(path);
+        throw AppError(QStringLiteral("无法写入文件 \"%1\"：%2").arg(path, writeError));
     }
-    if (!file.commit())
-        throw AppError(QStringLiteral("无法写入文件 \"%1\"：%2").arg(path, file.errorString()));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "browser/RecordingBrowser.h"
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/Tdbhouse.h"
+#include "common/RecordingFolders.h"
 #include "support/FakeDesktopOpener.h"
 #include "support/FakePrompter.h"
 
@@ -49,11 +50,11 @@ struct BrowserFixture
         services.datePicker = &picker;
         services.progress = &progress;
         services.readFilter = [this] { return filter; };
-        services.liveRecordingFiles = [this] {
+        services.fileRule = [this] {
             QStringList live;
             for (const QString &path : livePaths)
                 live << QFileInfo(path).canonicalFilePath();
-            return live;
+            return RecordingFileRule(recordingFolders.prefixes() << saveFolder, live);
         };
         browser.emplace(services);
     }
@@ -117,5 +118,6 @@ struct BrowserFixture
     FakeProgress progress;
     RecordingFilter filter{QStringLiteral("2024-03-05"), QStringLiteral("2024-03-05"), QStringLiteral("所有")};
     QSet<QString> livePaths;
+    RecordingFolders recordingFolders{dir.path() + QStringLiteral("/dat/recording-folders.txt")};
     std::optional<RecordingBrowser> browser;
 };

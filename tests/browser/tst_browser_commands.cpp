@@ -1,6 +1,7 @@
 // The recording browser's commands over a catalogue of six recordings and their save folder.
 
 #include "BrowserFixture.h"
+#include "support/DeletionRuleCases.h"
 
 #include "common/AppError.h"
 
@@ -54,12 +55,15 @@ private slots:
     void longDeleteAllShowsProgressAndStopsBetweenPairs();
     void onlyRecordingFilesAreDeleted_data();
     void onlyRecordingFilesAreDeleted();
+    void liveRecordingKeepsItsFile();
     void gridCtrlDeleteRemovesOnlyTheRow_data();
     void gridCtrlDeleteRemovesOnlyTheRow();
     void datePicks_data();
     void datePicks();
 
 private:
+    void deleteTheOnlyListedRow(const RecordingRowFile &row);
+
     std::optional<BrowserFixture> f;
 };
 
@@ -303,72 +307,47 @@ void BrowserCommandsTest::longDeleteAllShowsProgressAndStopsBetweenPairs()
     QCOMPARE(f->filesInSaveFolder().size(), storedTimes.size() + rows - 120);
 }
 
-enum class RowTarget { RecordingFile, NamePrefixedRecording, OtherFile, CameraFive, BackupSuffix, SymlinkToFile,
-                       Folder, RelativePath, LiveRecording };
-Q_DECLARE_METATYPE(RowTarget)
-
 void BrowserCommandsTest::onlyRecordingFilesAreDeleted_data()
 {
-    QTest::addColumn<RowTarget>("target");
-    QTest::addColumn<bool>("fileDeleted");
-
-    QTest::newRow("recording file") << RowTarget::RecordingFile << true;
-    QTest::newRow("save folder without trailing slash") << RowTarget::NamePrefixedRecording << true;
-    QTest::newRow("file outside the scheme") << RowTarget::OtherFile << false;
-    QTest::newRow("camera number 5") << RowTarget::CameraFive << false;
-    QTest::newRow("name with a suffix after .mpg") << RowTarget::BackupSuffix << false;
-    QTest::newRow("symlink named as a recording") << RowTarget::SymlinkToFile << false;
-    QTest::newRow("folder named as a recording") << RowTarget::Folder << false;
-    QTest::newRow("relative path") << RowTarget::RelativePath << false;
-    QTest::newRow("file a camera records into") << RowTarget::LiveRecording << false;
+    DeletionRuleCases::addRows();
 }
 
+// Every row goes; its file only when the program recorded it.
 void BrowserCommandsTest::onlyRecordingFilesAreDeleted()
 {
-    QFETCH(RowTarget, target);
+    QFETCH(DeletionRuleCases::Case, rowCase);
     QFETCH(bool, fileDeleted);
+    const QString root = f->dir.path() + u'/';
+    DeletionRuleCases::rememberEarlierFolders(f->recordingFolders, root);
+    const DeletionRuleCases::PlantedRow planted = DeletionRuleCases::plant(rowCase, root);
 
-    const QString outside = f->dir.path() + QStringLiteral("/elsewhere/");
-    QVERIFY(QDir().mkpath(outside));
-    const QString precious = outside + QStringLiteral("precious.txt");
-    BrowserFixture::writeFile(precious);
+    deleteTheOnlyListedRow(planted.row);
 
-    QString path;
-    switch (target) {
-    case RowTarget::RecordingFile: path = f->saveFolder + "20240310083005_1.mpg"; break;
-    case RowTarget::NamePrefixedRecording: path = f->dir.path() + "/rec20240310083005_1.mpg"; break;
-    case RowTarget::OtherFile: path = precious; break;
-    case RowTarget::CameraFive: path = f->saveFolder + "20240310083005_5.mpg"; break;
-    case RowTarget::BackupSuffix: path = f->saveFolder + "20240310083005_1.mpg.bak"; break;
-    case RowTarget::SymlinkToFile: path = f->saveFolder + "20240310083005_2.mpg"; break;
-    case RowTarget::Folder: path = f->saveFolder + "20240310083005_3.mpg"; break;
-    case RowTarget::RelativePath: path = "20240310083005_4.mpg"; break;
-    case RowTarget::LiveRecording: path = f->saveFolder + "20240310083005_4.mpg"; break;
-    }
-    if (target == RowTarget::SymlinkToFile)
-        QVERIFY(QFile::link(precious, path));
-    else if (target == RowTarget::Folder)
-        QVERIFY(QDir().mkpath(path));
-    else if (target == RowTarget::RelativePath)
-        QVERIFY(QDir::setCurrent(f->saveFolder));
-    if (target != RowTarget::OtherFile && target != RowTarget::SymlinkToFile && target != RowTarget::Folder)
-        BrowserFixture::writeFile(target == RowTarget::RelativePath ? f->saveFolder + path : path);
-    if (target == RowTarget::LiveRecording)
-        f->livePaths.insert(path);
+    QCOMPARE(f->house.qwjcx.rowCount(), 0);
+    QCOMPARE(f->catalogueNames(), namesOf(allStored));
+    DeletionRuleCases::verifyFiles(planted, root, fileDeleted);
+}
 
+// The file a camera records into right now stays; its row goes.
+void BrowserCommandsTest::liveRecordingKeepsItsFile()
+{
+    const QString path = f->saveFolder + "20240310083005_4.mpg";
+    BrowserFixture::writeFile(path);
+    f->livePaths.insert(path);
+    deleteTheOnlyListedRow({path, QFileInfo(path).fileName(), 4});
+    QCOMPARE(f->house.qwjcx.rowCount(), 0);
+    QVERIFY(QFile::exists(path));
+}
+
+void BrowserCommandsTest::deleteTheOnlyListedRow(const RecordingRowFile &row)
+{
     const QDateTime moment(QDate(2024, 3, 10), QTime(8, 30, 5));
-    f->house.insertRecording(moment, QDateTime(moment.date(), QTime(0, 0)), QFileInfo(path).fileName(), path, 1);
+    f->house.insertRecording(moment, QDateTime(moment.date(), QTime(0, 0)), row.name, row.path, row.camera);
     f->setFilter("2024-03-10", "2024-03-10");
     f->browser->query();
     QCOMPARE(f->house.qwjcx.rowCount(), 1);
     f->prompter.yesAnswers = {true};
     f->browser->deleteSelected();
-
-    QCOMPARE(f->house.qwjcx.rowCount(), 0);  // the row goes in every case
-    const QString onDisk = target == RowTarget::RelativePath ? f->saveFolder + path : path;
-    QCOMPARE(QFileInfo(onDisk).exists() || QFileInfo(onDisk).isSymLink(), !fileDeleted);
-    QVERIFY(QFile::exists(precious));
-    QCOMPARE(f->catalogueNames(), namesOf(allStored));
 }
 
 void BrowserCommandsTest::gridCtrlDeleteRemovesOnlyTheRow_data()

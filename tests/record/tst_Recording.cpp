@@ -5,6 +5,7 @@
 #include "monitor/capture/CameraCapture.h"
 #include "record/RecordingChannel.h"
 #include "record/encoder/RecordingEncoder.h"
+#include "support/DeletionRuleCases.h"
 #include "support/RecordingRig.h"
 
 #include <QProcess>
@@ -80,6 +81,8 @@ class RecordingTest : public QObject
 private slots:
     void openNamesTheFileAndWritesItsRow_data();
     void openNamesTheFileAndWritesItsRow();
+    void relativeSaveFolderIsTakenAgainstTheProgramFolder();
+    void linkPlantedUnderTheNextNameIsNotWrittenThrough();
     void monitoringRecordsEveryOpenedCameraIntoPlayableFiles();
     void onlyCamerasThatOpenedRecord();
     void recordingSwitchOffRecordsNothing_data();
@@ -94,9 +97,8 @@ private slots:
     void freeSpaceRoundsHalvesToEven();
     void reclaimDeletesTheOldestFiveWhenLow_data();
     void reclaimDeletesTheOldestFiveWhenLow();
+    void reclaimDeletesOnlyRecordingFiles_data();
     void reclaimDeletesOnlyRecordingFiles();
-    void reclaimMatchesTheSchemeAtTheEndOfTheName_data();
-    void reclaimMatchesTheSchemeAtTheEndOfTheName();
     void reclaimKeepsTheFilesCamerasRecordInto();
     void operatorCommandsDuringTheRotationPause_data();
     void operatorCommandsDuringTheRotationPause();
@@ -139,6 +141,47 @@ void RecordingTest::openNamesTheFileAndWritesItsRow()
     QCOMPARE(channel.outputOptions(),
              QString("-c:v libx264 -c:a libmp3lame -b:v 1000k -target pal-dvd -pix_fmt yuv420p -r 30/1 -s %1 -vsync -1")
                  .arg(camera == 4 ? "320x240" : "640x480"));
+}
+
+// Started from any folder, the program records into the same place, and the
+// row holds the absolute path the reclaim can delete later.
+void RecordingTest::relativeSaveFolderIsTakenAgainstTheProgramFolder()
+{
+    RecordingRig f;
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    f.settings->strbcpathz = "rec/";
+    f.channel(2).btnOpenClick();
+    QDir::setCurrent(QDir::rootPath());
+
+    const QString expected = f.folder + "rec/20240312083005_2.mpg";
+    QCOMPARE(f.channel(2).outputPath(), expected);
+    QCOMPARE(catalogueRows(f).at(0).strpath, expected);
+    QCOMPARE(f.recordingFolders.prefixes(), QStringList{f.folder + "rec/"});
+    QCOMPARE(f.settings->strbcpathz, QString("rec/")); // the setting stays as written
+}
+
+// A link planted under the name the next recording will take: the recording
+// refuses to start, the link's target keeps its bytes, and the operator hears why.
+void RecordingTest::linkPlantedUnderTheNextNameIsNotWrittenThrough()
+{
+    RecordingRig f;
+    addCameras(f, 1);
+    const QString target = f.folder + "precious.txt";
+    DeletionRuleCases::writeFile(target, "precious");
+    const QString nextName = f.folder + "20240312083005_1.mpg";
+    QVERIFY(QFile::link(target, nextName));
+
+    startMonitoring(f, "1");
+    QTRY_COMPARE(f.prompter.shown.size(), 1);
+    QVERIFY2(f.prompter.shown[0].text.contains(QStringLiteral("文件已存在")) && f.prompter.shown[0].text.contains(nextName),
+             qPrintable(f.prompter.shown[0].text));
+    QVERIFY(!f.channel(1).isRecording());
+    f.stop();
+    QFile victim(target);
+    QVERIFY(victim.open(QIODevice::ReadOnly));
+    QCOMPARE(victim.readAll(), QByteArray("precious"));
+    QVERIFY(QFileInfo(nextName).isSymLink());
 }
 
 void RecordingTest::monitoringRecordsEveryOpenedCameraIntoPlayableFiles()
@@ -419,56 +462,26 @@ void RecordingTest::reclaimDeletesTheOldestFiveWhenLow()
         QCOMPARE(f.disk.askedFor, f.folder);
 }
 
+void RecordingTest::reclaimDeletesOnlyRecordingFiles_data()
+{
+    DeletionRuleCases::addRows();
+}
+
+// Every row goes; its file only when the program recorded it.
 void RecordingTest::reclaimDeletesOnlyRecordingFiles()
 {
+    QFETCH(DeletionRuleCases::Case, rowCase);
+    QFETCH(bool, fileDeleted);
     RecordingRig f;
+    f.settings->strbcpathz = DeletionRuleCases::saveFolderIn(f.folder);
+    DeletionRuleCases::rememberEarlierFolders(f.recordingFolders, f.folder);
+    const DeletionRuleCases::PlantedRow planted = DeletionRuleCases::plant(rowCase, f.folder);
+    f.dbhouse.insertRecording(f.clock.moment, QDateTime(f.clock.moment.date(), QTime()), planted.row.name,
+                              planted.row.path, planted.row.camera);
     f.disk.bytes = 0;
-    QDir(f.folder).mkdir("keep");
-    const QString precious = f.folder + "keep/precious.txt";
-    QFile(precious).open(QIODevice::WriteOnly);
-    const QString link = f.folder + "20240312083005_1.mpg";
-    QVERIFY(QFile::link(precious, link));
-    const QString folderNamedLikeARecording = f.folder + "20240312083006_2.mpg";
-    QVERIFY(QDir(f.folder).mkdir("20240312083006_2.mpg"));
-    const QString missing = f.folder + "20240312083007_3.mpg";
-    const auto insert = [&f](const QString &path) {
-        f.dbhouse.insertRecording(f.clock.moment, QDateTime(f.clock.moment.date(), QTime()),
-                                   QFileInfo(path).fileName(), path, 1);
-    };
-    for (const QString &path : {precious, link, folderNamedLikeARecording, missing})
-        insert(path);
     f.reclaim.tick();
-    QVERIFY(catalogueRows(f).isEmpty()); // every row goes
-    QVERIFY(QFile::exists(precious));    // but no file that is not a recording
-    QVERIFY(QFileInfo(link).isSymLink());
-    QVERIFY(QFileInfo(folderNamedLikeARecording).isDir());
-}
-
-void RecordingTest::reclaimMatchesTheSchemeAtTheEndOfTheName_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("deleted");
-    QTest::newRow("save folder with a trailing slash") << "20240312083005_1.mpg" << true;
-    QTest::newRow("save folder without one: prefix before the time") << "rec20240312083005_4.mpg" << true;
-    QTest::newRow("camera 5") << "20240312083005_5.mpg" << false;
-    QTest::newRow("13 digits") << "2024031208300_1.mpg" << false;
-    QTest::newRow("other extension after it") << "20240312083005_1.mpg.bak" << false;
-    QTest::newRow("upper-case extension") << "20240312083005_1.MPG" << false;
-    QTest::newRow("text between time and camera") << "20240312083005x_1.mpg" << false;
-}
-
-void RecordingTest::reclaimMatchesTheSchemeAtTheEndOfTheName()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, deleted);
-    RecordingRig f;
-    f.disk.bytes = 0;
-    const QString path = f.folder + name;
-    QVERIFY(QFile(path).open(QIODevice::WriteOnly));
-    f.dbhouse.insertRecording(f.clock.moment, QDateTime(f.clock.moment.date(), QTime()), name, path, 1);
-    f.reclaim.tick();
-    QCOMPARE(QFile::exists(path), !deleted);
     QVERIFY(catalogueRows(f).isEmpty());
+    DeletionRuleCases::verifyFiles(planted, f.folder, fileDeleted);
 }
 
 // The five oldest rows include the files the cameras are recording into right

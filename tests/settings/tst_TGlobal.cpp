@@ -88,7 +88,8 @@ private slots:
     void saveKeepsPermissionsAndLinks();
     void iniFileNameFor_data();
     void iniFileNameFor();
-    void defaultFileLiesBesideTheExecutable();
+    void iniFileNameInTheProgramFolder();
+    void linkInASharedFolderIsRefused();
 
 private:
     QTemporaryDir sandbox_;
@@ -352,11 +353,39 @@ void TestTGlobal::iniFileNameFor()
     QCOMPARE(TGlobal::iniFileNameFor(executable), expected);
 }
 
-void TestTGlobal::defaultFileLiesBesideTheExecutable()
+// The installed program keeps its settings in its state folder, under the executable's name.
+void TestTGlobal::iniFileNameInTheProgramFolder()
 {
-    const TGlobal settings;
-    QCOMPARE(settings.IniFileName,
-             QCoreApplication::applicationDirPath() + "/settings_tglobal.ini");
+    QCOMPARE(TGlobal::iniFileNameFor("/opt/kamvist/Kamvist", "/var/lib/kamvist/"),
+             QString("/var/lib/kamvist/Kamvist.ini"));
+    QCOMPARE(TGlobal::iniFileNameFor("/cams/Kamvist.exe", "/cams/"), QString("/cams/Kamvist.ini"));
+}
+
+// A settings file that is a link in a folder others can write may have been
+// planted to make this user's program write elsewhere: it is neither read nor
+// written, the refusal says why, and the link's target keeps its bytes.
+void TestTGlobal::linkInASharedFolderIsRefused()
+{
+    const QString shared = sandbox_.filePath("shared");
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::WriteGroup | QFile::ExeGroup));
+    const QString target = sandbox_.filePath("profile.sh");
+    writeFile(target, "echo hello\n");
+    const QString path = shared + "/Kamvist.ini";
+
+    TGlobal before(path); // made before the link was planted
+    QVERIFY(QFile::link(target, path));
+    QVERIFY_THROWS_EXCEPTION(AppError, TGlobal{path});
+    try {
+        before.SaveSettings();
+        QFAIL("the save must be refused");
+    } catch (const AppError &error) {
+        QVERIFY2(error.text().contains(path) && error.text().contains(QStringLiteral("符号链接")),
+                 qPrintable(error.text()));
+    }
+    QCOMPARE(readFile(target), QByteArray("echo hello\n"));
+    QVERIFY(QFileInfo(path).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestTGlobal)

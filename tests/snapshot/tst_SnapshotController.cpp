@@ -72,7 +72,8 @@ private slots:
     void paneCodeTakesItsCamera_data();
     void paneCodeTakesItsCamera();
     void fileIsAWindowsBitmapOfThePicture();
-    void sameSecondReplacesTheFileButKeepsBothEntries();
+    void existingNameIsRefusedButBothEntriesStay_data();
+    void existingNameIsRefusedButBothEntriesStay();
     void unwritableFolderKeepsTheEntryAndLeavesNoFile_data();
     void unwritableFolderKeepsTheEntryAndLeavesNoFile();
     void cameraWithoutPictureTakesNothingAndSaysNothing_data();
@@ -150,17 +151,46 @@ void tst_SnapshotController::fileIsAWindowsBitmapOfThePicture()
     QCOMPARE(back.pixelColor(back.width() / 2, back.height() / 2), pattern);
 }
 
-void tst_SnapshotController::sameSecondReplacesTheFileButKeepsBothEntries()
+// A snapshot never overwrites a file: a second one in the same second, or a link
+// planted under the name, is refused with the reason; both pictures stay in the gallery.
+void tst_SnapshotController::existingNameIsRefusedButBothEntriesStay_data()
 {
+    QTest::addColumn<bool>("plantedLink");
+    QTest::newRow("second snapshot in the same second") << false;
+    QTest::newRow("link planted under the name") << true;
+}
+
+void tst_SnapshotController::existingNameIsRefusedButBothEntriesStay()
+{
+    QFETCH(bool, plantedLink);
     Snapshots s;
+    const QString name = s.saveFolder + "zpjpg/20240312083005.bmp";
+    const QString target = s.saveFolder + "precious.txt";
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    if (plantedLink)
+        QVERIFY(QFile::link(target, name));
+    else
+        s.controller.takeSnapshot(21, s.saveFolder);
 
-    s.controller.takeSnapshot(21, s.saveFolder);
-    const QString path = s.controller.takeSnapshot(22, s.saveFolder);
-
-    QCOMPARE(s.controller.gallery().size(), 2);
+    try {
+        s.controller.takeSnapshot(22, s.saveFolder);
+        QFAIL("an existing name must be refused");
+    } catch (const AppError &error) {
+        QVERIFY2(error.text().contains(QStringLiteral("文件已存在")) && error.text().contains(name),
+                 qPrintable(error.text()));
+    }
+    QCOMPARE(s.controller.gallery().size(), plantedLink ? 1 : 2);
     QCOMPARE(s.controller.gallery().last(), s.pictures.at(1)); // newest last
     QCOMPARE(s.snapshotFiles(), QStringList{"20240312083005.bmp"});
-    QCOMPARE(QImage(path).size(), s.pictures.at(1).size());
+    if (!plantedLink)
+        QCOMPARE(QImage(name).size(), s.pictures.at(0).size()); // the first one's file
+    QFile victim(target);
+    QVERIFY(victim.open(QIODevice::ReadOnly));
+    QCOMPARE(victim.readAll(), QByteArray("precious"));
 }
 
 void tst_SnapshotController::unwritableFolderKeepsTheEntryAndLeavesNoFile_data()

@@ -63,7 +63,10 @@ void tst_SnapshotGallery::showsSnapshotsNewestLastAndEmptiesOnDoubleClick()
     gallery.show();
     QVERIFY(QTest::qWaitForWindowExposed(&gallery));
 
+    // A second apart: a snapshot never replaces another's file.
+    clock.moment = clock.moment.addSecs(1);
     controller.takeSnapshot(43, saveFolder);
+    clock.moment = clock.moment.addSecs(1);
     controller.takeSnapshot(42, saveFolder);
 
     QCOMPARE(gallery.count(), 3);

@@ -21,7 +21,7 @@ struct MainWindowFixture : ProgramFolder
     {
         services.prompter = &prompter;
         services.clock = &clock;
-        services.executableFolder = folder;
+        services.programFolder = folder;
         services.captureBackend = &cameras;
         services.showDeviceProperties = [this](CameraCapture &capture, QWidget *) {
             propertyDialogsShown << capture.boundDeviceIndex();

@@ -3,12 +3,14 @@
 #include "catalogue/Tdbhouse.h"
 #include "common/CommandGuard.h"
 #include "common/FrameSlots.h"
+#include "common/RecordingFolders.h"
 #include "monitor/MonitoringControl.h"
 #include "monitor/capture/CameraCapture.h"
 #include "record/DiskReclaim.h"
 #include "record/FileRotation.h"
 #include "record/RecordingChannel.h"
 #include "record/RecordingControl.h"
+#include "settings/SaveFolder.h"
 #include "settings/TGlobal.h"
 #include "support/FakeCaptureBackend.h"
 #include "support/FakeClock.h"
@@ -38,7 +40,8 @@ struct RecordingRig : ProgramFolder
             setup.frameSlot = &frameSlots.slot(camera);
             setup.prompter = &prompter;
             setup.clock = &clock;
-            setup.executableFolder = folder;
+            setup.programFolder = folder;
+            setup.recordingFolders = &recordingFolders;
             channels[camera - 1] = std::make_unique<RecordingChannel>(setup);
             channels[camera - 1]->setCatalogue(&dbhouse);
             recording.setChannel(camera, channels[camera - 1].get());
@@ -79,6 +82,7 @@ struct RecordingRig : ProgramFolder
     FakeDiskSpace disk;
     Tdbhouse dbhouse;
     FrameSlots frameSlots;
+    RecordingFolders recordingFolders{recordingFoldersListFile(folder)};
     MonitoringControl monitoring{&cameras, frameSlots, clock};
     std::array<std::unique_ptr<RecordingChannel>, 4> channels;
     RecordingControl recording{[this](int camera) { return monitoring.cameraOpened(camera); }};
@@ -91,5 +95,7 @@ struct RecordingRig : ProgramFolder
                                                      [this] { monitoring.start(); },
                                                      [this] { return monitoringPageShown; },
                                                      [this] { return runEnding; }}};
-    DiskReclaim reclaim{typdel, &disk, [this] { return recording.liveRecordingFiles(); }};
+    DiskReclaim reclaim{typdel, &disk, folder, [this] {
+        return recording.fileRule(recordingFolders, recordingPrefix(settings->strbcpathz, folder));
+    }};
 };

@@ -1,22 +1,16 @@
 #include "record/encoder/OutputSink.h"
 
-#include <QFile>
+#include "common/SharedFolderFiles.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 std::unique_ptr<OutputSink> FileSink::create(const QString &path, QString *errorText)
 {
-    const QByteArray nativePath = QFile::encodeName(path);
-    const int fileDescriptor =
-        ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fileDescriptor < 0) {
-        *errorText = QString::fromLocal8Bit(std::strerror(errno));
+    const int fileDescriptor = createNewFile(path, 0644, errorText);
+    if (fileDescriptor < 0)
         return nullptr;
-    }
     return std::unique_ptr<OutputSink>(new FileSink(fileDescriptor));
 }
 

@@ -26,7 +26,8 @@ using OutputSinkFactory =
     std::function<std::unique_ptr<OutputSink>(const QString &path, QString *errorText)>;
 
 // A new file on disk, written without buffering of its own: bytes handed to
-// it reach the kernel at once, so they survive the program being killed.
+// it reach the kernel at once, so they survive the program being killed. The
+// file is made new: an existing name, a planted link included, is an error.
 class FileSink final : public OutputSink
 {
 public:

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+// Files in folders other users may write too (the operators share the program's
+// state folder and often the save folder): whatever the program writes there
+// goes into a file it made itself, never through a link someone planted, and
+// never over a file that is already there.
+
+// Makes a new file for writing and returns its descriptor; -1 when it cannot,
+// with the reason in errorText. A name that exists already, a link included,
+// is refused and left as it is.
+int createNewFile(const QString &path, mode_t mode, QString *errorText);
+
+// Whether path is a symbolic link in a folder that someone other than this
+// user can write (group or others may write it, or another user owns it).
+bool isLinkInSharedFolder(const QString &path);
+
+// The clear error for a settings file or catalogue refused by isLinkInSharedFolder.
+QString sharedFolderLinkRefusal(const QString &path);
+
+// Replaces the whole file at path with bytes: they go to a new file beside it,
+// which is then renamed over the old name, so a link at path is replaced
+// rather than followed and a crash never leaves half a file. The new file
+// keeps the old one's permission bits; a first file gets 0666 less the umask.
+bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *errorText);
