@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,8 @@ private slots:
     void disableRemovesTheEntryFromBothFolders();
     void execValueQuotesAndEscapesThePath_data();
     void execValueQuotesAndEscapesThePath();
+    void writtenEntryPassesTheValidatorAndStartsThePath_data();
+    void writtenEntryPassesTheValidatorAndStartsThePath();
 };
 
 void TestAutostart::enableWritesMachineWideElseForTheUser_data()
@@ -129,6 +132,74 @@ void TestAutostart::execValueQuotesAndEscapesThePath()
 {
     QFETCH(QString, path);
     QTEST(Autostart::execValue(path), "exec");
+}
+
+// Odd paths the program may be started from: the entry must be one the desktop's
+// validator accepts, and its Exec, read back by the desktop-entry rules (string
+// escapes, then quoting, then "%%"), must give the very same path.
+void TestAutostart::writtenEntryPassesTheValidatorAndStartsThePath_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const char *odd : {"/opt/100%/Kamvist", "/opt/my 100%/Kamvist", "/opt/%u/Kamvist", "/opt/a%%b/Kamvist",
+                            "/opt/a$b/Kamvist", "/opt/a\"b/Kamvist", "/opt/a\\b/Kamvist", "/opt/a`b/Kamvist",
+                            "/opt/a'b/Kamvist", "/opt/a;b/Kamvist", "/opt/a=b/Kamvist", "/opt/a#b/Kamvist",
+                            "/opt/监控 %1/Kamvist"})
+        QTest::newRow(odd) << QString::fromUtf8(odd);
+}
+
+void TestAutostart::writtenEntryPassesTheValidatorAndStartsThePath()
+{
+    QFETCH(QString, path);
+    QTemporaryDir sandbox;
+    Autostart autostart({sandbox.filePath("machine"), sandbox.filePath("user")}, path);
+    QVERIFY(autostart.enable());
+    const QString entry = sandbox.filePath("machine/Kamvist.desktop");
+
+    QProcess validator;
+    validator.start("desktop-file-validate", {entry});
+    QVERIFY(validator.waitForFinished(30000));
+    QVERIFY2(validator.exitCode() == 0 && validator.readAll().isEmpty(),
+             qPrintable(validator.readAllStandardError() + readFile(entry)));
+
+    QString exec;
+    for (const QString &line : QString::fromUtf8(readFile(entry)).split(u'\n')) {
+        if (line.startsWith("Exec="))
+            exec = line.mid(5);
+    }
+    // String escapes first.
+    QString unescaped;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec[i] == u'\\' && i + 1 < exec.size()) {
+            const QChar next = exec[++i];
+            unescaped += next == u's' ? QChar(u' ') : next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : next;
+        } else {
+            unescaped += exec[i];
+        }
+    }
+    // Then the quoting: one argument, in double quotes or without any.
+    QString argument;
+    if (unescaped.startsWith(u'"')) {
+        QVERIFY2(unescaped.endsWith(u'"') && unescaped.size() >= 2, qPrintable(unescaped));
+        const QString inner = unescaped.mid(1, unescaped.size() - 2);
+        for (qsizetype i = 0; i < inner.size(); ++i) {
+            if (inner[i] == u'\\' && i + 1 < inner.size() && QStringLiteral("\"`$\\").contains(inner[i + 1]))
+                ++i;
+            argument += inner[i];
+        }
+    } else {
+        QVERIFY2(!unescaped.contains(u' '), qPrintable(unescaped));
+        argument = unescaped;
+    }
+    // Then the field codes: only "%%" may appear, and it stands for "%".
+    QString expanded;
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        if (argument[i] == u'%') {
+            QVERIFY2(i + 1 < argument.size() && argument[i + 1] == u'%', qPrintable(argument));
+            ++i;
+        }
+        expanded += argument[i];
+    }
+    QCOMPARE(expanded, path);
 }
 
 QTEST_GUILESS_MAIN(TestAutostart)
