@@ -56,7 +56,7 @@ void CatalogueQuery::bindDateTime(const QString &name, const QDateTime &value)
     bindText(name, value.toString(QString::fromLatin1(dateTimeFormat)));
 }
 
-void CatalogueQuery::bindInteger(const QString &name, int value)
+void CatalogueQuery::bindInteger(const QString &name, qint64 value)
 {
     setParameter(name, value);
 }
@@ -208,13 +208,13 @@ QString CatalogueQuery::textField(const QString &name) const
     return value.isNull() ? QString() : value.toString();
 }
 
-int CatalogueQuery::integerField(const QString &name) const
+qint64 CatalogueQuery::integerField(const QString &name) const
 {
     const QVariant value = currentValue(name);
     if (value.isNull())
         return 0;
     bool ok = false;
-    const int number = value.toInt(&ok);
+    const qint64 number = value.toLongLong(&ok);
     if (!ok)
         throw AppError(QStringLiteral("字段 %1 的值“%2”不是整数").arg(name, value.toString()));
     return number;

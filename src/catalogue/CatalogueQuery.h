@@ -31,7 +31,7 @@ public:
 
     // Date-times go in as text "yyyy-MM-dd HH:mm:ss", so text order is time order.
     void bindDateTime(const QString &name, const QDateTime &value);
-    void bindInteger(const QString &name, int value);
+    void bindInteger(const QString &name, qint64 value);
     void bindText(const QString &name, const QString &value);
 
     // Runs a statement without result. Raises AppError on any failure.
@@ -53,7 +53,8 @@ public:
     // Fields of the current row by name; raise AppError without a current
     // row or for an unknown field.
     QString textField(const QString &name) const;
-    int integerField(const QString &name) const;
+    // Row ids grow past 2^31 in a long-lived catalogue: every integer is 64-bit.
+    qint64 integerField(const QString &name) const;
 
     QStringList fieldNames() const { return fieldNames_; }
     // Drops the current row from the result set only (the caller deletes it
@@ -93,6 +94,7 @@ private:
 // The file the current row names (strpath, wjmc, wjid), for the deletion rule.
 inline RecordingRowFile recordingRowFileOf(const CatalogueQuery &query)
 {
+    const qint64 camera = query.integerField(QStringLiteral("wjid"));
     return {query.textField(QStringLiteral("strpath")), query.textField(QStringLiteral("wjmc")),
-            query.integerField(QStringLiteral("wjid"))};
+            camera >= 1 && camera <= 4 ? int(camera) : 0};
 }

@@ -55,7 +55,7 @@ void Tdbhouse::queryDateRange(const QDateTime &rq0, const QDateTime &rq1, std::o
     qwjcx.open();
 }
 
-void Tdbhouse::deleteById(CatalogueQuery &q, int iid)
+void Tdbhouse::deleteById(CatalogueQuery &q, qint64 iid)
 {
     q.close();
     q.clearText();

@@ -32,7 +32,7 @@ public:
     // all (no wjid), oldest first.
     void queryDateRange(const QDateTime &rq0, const QDateTime &rq1, std::optional<int> wjid);
     // Delete by id on q (qup for the browser, qdel for the reclaim).
-    void deleteById(CatalogueQuery &q, int iid);
+    void deleteById(CatalogueQuery &q, qint64 iid);
     // Oldest-five query on qyp: the five rows with the smallest iid.
     void openOldestFive();
 

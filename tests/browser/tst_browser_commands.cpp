@@ -56,6 +56,7 @@ private slots:
     void onlyRecordingFilesAreDeleted_data();
     void onlyRecordingFilesAreDeleted();
     void liveRecordingKeepsItsFile();
+    void rowIdsPast32BitsDeleteOnlyTheirRow();
     void gridCtrlDeleteRemovesOnlyTheRow_data();
     void gridCtrlDeleteRemovesOnlyTheRow();
     void datePicks_data();
@@ -227,7 +228,7 @@ void BrowserCommandsTest::rowsGoneUnderThePageAreDeletedQuietly()
     f->browser->query();
     QVERIFY(f->house.qwjcx_s.setCurrentRow(0));
     // The disk-space reclaim removes the oldest listed recording meanwhile.
-    const int iid = f->house.qwjcx.integerField(QStringLiteral("iid"));
+    const qint64 iid = f->house.qwjcx.integerField(QStringLiteral("iid"));
     QVERIFY(QFile::remove(f->saveFolder + nameOf(1)));
     f->house.deleteById(f->house.qdel, iid);
     QCOMPARE(f->listedNames(), namesOf({1, 2, 3, 4}));
@@ -337,6 +338,24 @@ void BrowserCommandsTest::liveRecordingKeepsItsFile()
     deleteTheOnlyListedRow({path, QFileInfo(path).fileName(), 4});
     QCOMPARE(f->house.qwjcx.rowCount(), 0);
     QVERIFY(QFile::exists(path));
+}
+
+// Row 4294967297 is not row 1: deleting it leaves every other row, row 1 included.
+void BrowserCommandsTest::rowIdsPast32BitsDeleteOnlyTheirRow()
+{
+    const QString path = f->saveFolder + "20240310083005_1.mpg";
+    BrowserFixture::writeFile(path);
+    QSqlQuery insert(f->house.adoacccon.database());
+    QVERIFY(insert.exec(QString("insert into avib (iid, sj, drq, wjmc, strpath, wjid) values (4294967297, "
+                                "'2024-03-10 08:30:05', '2024-03-10 00:00:00', '20240310083005_1.mpg', '%1', 1)")
+                            .arg(path)));
+    f->setFilter("2024-03-10", "2024-03-10");
+    f->browser->query();
+    QCOMPARE(f->house.qwjcx.integerField(QStringLiteral("iid")), qint64(4294967297));
+    f->prompter.yesAnswers = {true};
+    f->browser->deleteSelected();
+    QCOMPARE(f->catalogueNames(), namesOf(allStored));
+    QVERIFY(!QFile::exists(path));
 }
 
 void BrowserCommandsTest::deleteTheOnlyListedRow(const RecordingRowFile &row)

@@ -177,7 +177,7 @@ void CatalogueStatementsTest::deleteAllWhileWalkingVisitsEachRowOnce()
     house->queryDateRange(day("2024-03-05"), day("2024-03-05"), std::nullopt);
     QList<int> visited;
     for (house->qwjcx.first(); !house->qwjcx.atEnd(); house->qwjcx.next()) {
-        const int iid = house->qwjcx.integerField(QStringLiteral("iid"));
+        const qint64 iid = house->qwjcx.integerField(QStringLiteral("iid"));
         visited.append(iid);
         house->deleteById(house->qup, iid);
     }

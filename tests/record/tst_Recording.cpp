@@ -9,11 +9,12 @@
 #include "support/RecordingRig.h"
 
 #include <QProcess>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
 
-struct Row { int iid; QString sj; QString drq; QString wjmc; QString strpath; int wjid; };
+struct Row { qint64 iid; QString sj; QString drq; QString wjmc; QString strpath; qint64 wjid; };
 
 QList<Row> catalogueRows(RecordingRig &f)
 {
@@ -100,6 +101,7 @@ private slots:
     void reclaimDeletesOnlyRecordingFiles_data();
     void reclaimDeletesOnlyRecordingFiles();
     void reclaimKeepsTheFilesCamerasRecordInto();
+    void reclaimHandlesRowIdsPast32Bits();
     void operatorCommandsDuringTheRotationPause_data();
     void operatorCommandsDuringTheRotationPause();
     void rotationEndsWithTheRun();
@@ -482,6 +484,34 @@ void RecordingTest::reclaimDeletesOnlyRecordingFiles()
     f.reclaim.tick();
     QVERIFY(catalogueRows(f).isEmpty());
     DeletionRuleCases::verifyFiles(planted, f.folder, fileDeleted);
+}
+
+// A long-lived catalogue's ids pass 2^31: the oldest five still go, rows and
+// files, and the next tick takes the next ones instead of sticking.
+void RecordingTest::reclaimHandlesRowIdsPast32Bits()
+{
+    RecordingRig f;
+    f.disk.bytes = 0;
+    const qint64 firstId = (qint64(1) << 32) + 1;
+    QStringList files;
+    for (int i = 0; i < 7; ++i) {
+        const QString name = QString("2024031208%1_1.mpg").arg(i, 4, 10, QChar('0'));
+        files << f.folder + name;
+        QVERIFY(QFile(files.last()).open(QIODevice::WriteOnly));
+        QSqlQuery insert(f.dbhouse.adoacccon.database());
+        QVERIFY(insert.exec(QString("insert into avib (iid, sj, drq, wjmc, strpath, wjid) values "
+                                    "(%1, '2024-03-12 08:00:00', '2024-03-12 00:00:00', '%2', '%3', 1)")
+                                .arg(firstId + i).arg(name, files.last())));
+    }
+    f.reclaim.tick();
+    QList<qint64> ids;
+    for (const Row &row : catalogueRows(f))
+        ids << row.iid;
+    QCOMPARE(ids, (QList<qint64>{firstId + 5, firstId + 6}));
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(QFile::exists(files[i]), i >= 5);
+    f.reclaim.tick();
+    QVERIFY(catalogueRows(f).isEmpty());
 }
 
 // The five oldest rows include the files the cameras are recording into right
