@@ -17,12 +17,18 @@ QString IniFile::readString(const QString &section, const QString &key,
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    writeStrings(section, {{key, value}});
+}
+
+void IniFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &keysAndValues)
+{
     const std::optional<QByteArray> bytes = storage_->readAll(path_);
     if (!bytes)
         throw AppError("Unable to write to " + path_);
 
     IniDocument updated = IniDocument::fromBytes(*bytes);
-    updated.setValue(section, key, value);
+    for (const auto &[key, value] : keysAndValues)
+        updated.setValue(section, key, value);
     storage_->writeAll(path_, updated.toBytes());
     document_ = std::move(updated);
 }

@@ -3,6 +3,7 @@
 #include "settings/IniDocument.h"
 #include "settings/IniStorage.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -26,6 +27,9 @@ public:
     // including when the file exists but cannot be read: writing it anyway
     // would throw away whatever else it holds.
     void writeString(const QString &section, const QString &key, const QString &value);
+    // Several keys of one section in one write of the file: all of them, or
+    // none when the write is refused.
+    void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &keysAndValues);
 
 private:
     QString path_;

@@ -49,7 +49,10 @@ void TGlobal::LoadSettings()
 
 void TGlobal::SaveSettings()
 {
-    IniFile ini(IniFileName, storage_);
+    // One write for all keys: a big settings file (other programs' sections are
+    // kept) is read and written once, not once per key.
+    QList<std::pair<QString, QString>> keysAndValues;
     for (const SettingsKey &key : settingsKeys())
-        ini.writeString(writeSection, QString::fromUtf8(key.name), this->*key.field);
+        keysAndValues.append({QString::fromUtf8(key.name), this->*key.field});
+    IniFile(IniFileName, storage_).writeStrings(writeSection, keysAndValues);
 }

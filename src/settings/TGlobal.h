@@ -28,8 +28,8 @@ public:
 
     // Reads all keys from the file, each with its default when missing.
     void LoadSettings();
-    // Writes all keys to the file, one at a time; when a write is refused the
-    // AppError propagates and the keys after that one are not written.
+    // Writes all keys to the file in one write; when it is refused the
+    // AppError propagates and the file stays as it was.
     void SaveSettings();
 
     QString IniFileName;

@@ -55,10 +55,13 @@ public:
 
     void writeAll(const QString &path, const QByteArray &bytes) override
     {
+        ++writes;
         if (writesLeft_-- == 0)
             throw AppError("Unable to write to " + path);
         disk_.writeAll(path, bytes);
     }
+
+    int writes = 0;
 
 private:
     DiskIniStorage disk_;
@@ -84,7 +87,7 @@ private slots:
     void badInputIsReadAsFarAsPossible();
     void refusedWriteNamesTheFile_data();
     void refusedWriteNamesTheFile();
-    void saveStopsAtTheRefusedKey();
+    void saveWritesTheFileOnce();
     void saveKeepsPermissionsAndLinks();
     void iniFileNameFor_data();
     void iniFileNameFor();
@@ -286,27 +289,32 @@ void TestTGlobal::refusedWriteNamesTheFile()
     QCOMPARE(settings.server_name, QString("10.0.0.1"));
 }
 
-void TestTGlobal::saveStopsAtTheRefusedKey()
+// A save writes the file once, however big it is; a refused write leaves
+// every byte as it was.
+void TestTGlobal::saveWritesTheFileOnce()
 {
-    const QString path = sandbox_.filePath("refused.ini");
+    const QString path = sandbox_.filePath("once.ini");
     QByteArray original = "[Judge]\n";
     for (const QString &key : keyOrder)
         original += key.toUtf8() + "=old\n";
+    original += "[Foreign]\n" + QByteArray(2 * 1024 * 1024, 'x') + "=1\n";
     writeFile(path, original);
 
-    const int refusedWrite = 5;
-    TGlobal settings(path, std::make_shared<RefusingStorage>(refusedWrite));
-    QCOMPARE(settings.server_name, QString("old"));
-    QCOMPARE(settings.strqyjkz, QString("old"));
-    settings.server_name = settings.strdrive = settings.strw1 = settings.strh1 = "new";
-    settings.strkjqy = settings.strjrjk = settings.strqyjkz = "new";
-    QVERIFY_THROWS_EXCEPTION(AppError, settings.SaveSettings());
+    auto refusing = std::make_shared<RefusingStorage>(1);
+    TGlobal refused(path, refusing);
+    refused.server_name = refused.strqyjkz = "new";
+    QVERIFY_THROWS_EXCEPTION(AppError, refused.SaveSettings());
+    QCOMPARE(refusing->writes, 1);
+    QCOMPARE(readFile(path), original);
 
-    QByteArray expected = "[Judge]\n";
-    for (int i = 0; i < keyOrder.size(); ++i)
-        expected += keyOrder[i].toUtf8() + (i < refusedWrite - 1 ? "=new\n" : "=old\n");
+    auto counting = std::make_shared<RefusingStorage>(-1);
+    TGlobal settings(path, counting);
+    settings.server_name = settings.strqyjkz = "new";
+    settings.SaveSettings();
+    QCOMPARE(counting->writes, 1);
+    QByteArray expected = original;
+    expected.replace("server_name=old", "server_name=new").replace("strqyjkz=old", "strqyjkz=new");
     QCOMPARE(readFile(path), expected);
-    QCOMPARE(settings.strkjqy, QString("new"));
 }
 
 void TestTGlobal::saveKeepsPermissionsAndLinks()
