@@ -6,6 +6,8 @@
 #include "record/FileRotation.h"
 #include "record/RecordingControl.h"
 #include "record/ui/ChannelForms.h"
+#include "settings/RecordingQuality.h"
+#include "settings/TGlobal.h"
 
 #include <QLabel>
 
@@ -37,6 +39,8 @@ QString Tfmain::statusLineText()
     QStringList parts = recording_->recordingStatus();
     if (parts.isEmpty())
         parts << QStringLiteral("未录像");
+    if (const QString note = RecordingQuality::statusNote(GlobalSettings->strqxd); !note.isEmpty())
+        parts << note;
     const QList<int> lost = monitoring_->lostCameras();
     for (auto camera = lost.crbegin(); camera != lost.crend(); ++camera)
         parts.prepend(QStringLiteral("摄像头%1 无信号").arg(*camera));

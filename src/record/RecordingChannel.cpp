@@ -6,6 +6,7 @@
 #include "common/Prompter.h"
 #include "common/RecordingFolders.h"
 #include "catalogue/Tdbhouse.h"
+#include "settings/RecordingQuality.h"
 #include "settings/SaveFolder.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ QString RecordingChannel::inputOptions() const
 
 QString RecordingChannel::outputOptions() const
 {
-    return "-c:v libx264 -c:a libmp3lame -b:v " + GlobalSettings->strqxd + "k" + " -target pal-dvd"
+    return "-c:v libx264 -c:a libmp3lame -b:v " + RecordingQuality::kbpsFor(GlobalSettings->strqxd) + "k" + " -target pal-dvd"
         + " -pix_fmt yuv420p" + " -r " + frameRate_ + " -s " + setup_.frameSize + " -vsync -1";
 }
 

@@ -81,6 +81,9 @@ void TfmainWiringTest::buttonsAndStatusLineFollowMonitoring()
     f.window->BitBtn10->click();
     QCOMPARE(f.window->statusLineText(), QString("监控中    未录像"));
     QTRY_COMPARE(f.window->statusLine->text(), QString("监控中    未录像"));
+    // A quality value that is not obeyed is said.
+    f.settings->strqxd = "1000 -t 3";
+    QCOMPARE(f.window->statusLineText(), QString("监控中    未录像    画质设置“1000 -t 3”无法识别，按 1000 kbit/s 录像"));
 }
 
 void TfmainWiringTest::settingsButtonsShowTheDeviceDialog()

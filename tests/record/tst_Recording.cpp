@@ -94,6 +94,9 @@ private slots:
     void libraryLoadFailureReachesTheOperator();
     void writeFailureWhileRecordingIsReported();
     void startFailuresAreReportedAfterTheStart();
+    void qualityThatIsNotAPlainNumberIsNotObeyed_data();
+    void qualityThatIsNotAPlainNumberIsNotObeyed();
+    void qualityWithOptionsPastedInRecordsOn();
     void freeSpaceRoundsHalvesToEven_data();
     void freeSpaceRoundsHalvesToEven();
     void reclaimDeletesTheOldestFiveWhenLow_data();
@@ -372,22 +375,29 @@ void RecordingTest::startFailuresAreReportedAfterTheStart()
 {
     RecordingRig f;
     addCameras(f, 2);
-    // A bit rate the encoder cannot read: each start fails at once.
-    f.settings->strqxd = "fast";
+    // The disk refuses every new file: each start fails.
+    for (int camera = 1; camera <= 2; ++camera) {
+        f.channel(camera).FFEncoder.setOutputSinkFactory([](const QString &, QString *error) {
+            *error = "refused by the disk";
+            return std::unique_ptr<OutputSink>();
+        });
+    }
     startMonitoring(f, "2");
     QVERIFY(f.monitoring.monitoringOn());
     // The boxes wait until the start has gone through every camera.
     QVERIFY(f.prompter.shown.isEmpty());
     QTRY_COMPARE(f.prompter.shown.size(), 2);
-    QVERIFY2(f.prompter.shown[0].text.contains("摄像头1") && f.prompter.shown[0].text.contains("fast"),
-             qPrintable(f.prompter.shown[0].text));
-    QVERIFY2(f.prompter.shown[1].text.contains("摄像头2"), qPrintable(f.prompter.shown[1].text));
+    QStringList texts = {f.prompter.shown[0].text, f.prompter.shown[1].text};
+    texts.sort();
+    QVERIFY2(texts[0].contains("_1.mpg") && texts[0].contains("refused by the disk"), qPrintable(texts[0]));
+    QVERIFY2(texts[1].contains("_2.mpg"), qPrintable(texts[1]));
     QCOMPARE(f.prompter.shown[0].icon, Prompter::Icon::Warning);
     f.stop();
 
     // A save folder that does not exist: the file cannot be made, and that is said too.
     f.prompter.shown.clear();
-    f.settings->strqxd = "1000";
+    for (int camera = 1; camera <= 2; ++camera)
+        f.channel(camera).FFEncoder.setOutputSinkFactory(FileSink::create);
     f.settings->strbcpathz = f.folder + "missing/";
     f.start();
     QTRY_COMPARE(f.prompter.shown.size(), 2);
@@ -396,6 +406,46 @@ void RecordingTest::startFailuresAreReportedAfterTheStart()
     QVERIFY2(f.prompter.shown[0].text.contains(QStringLiteral("无法开始录像")), qPrintable(f.prompter.shown[0].text));
     QVERIFY(!f.channel(1).isRecording() && !f.channel(2).isRecording());
     f.stop();
+}
+
+void RecordingTest::qualityThatIsNotAPlainNumberIsNotObeyed_data()
+{
+    QTest::addColumn<QString>("strqxd");
+    QTest::addColumn<QString>("bitRate");
+    QTest::newRow("1000") << "1000" << "1000k";
+    QTest::newRow("2500") << "2500" << "2500k";
+    QTest::newRow("stop after 3 s pasted in") << "1000 -t 3 -b:v 1000" << "1000k";
+    QTest::newRow("frame limit pasted in") << "-frames:v 10" << "1000k";
+    QTest::newRow("a word") << "fast" << "1000k";
+    QTest::newRow("empty") << "" << "1000k";
+    QTest::newRow("zero") << "0" << "1000k";
+    QTest::newRow("exponent") << "1e3" << "1000k";
+    QTest::newRow("trailing newline") << "1000\n" << "1000k";
+}
+
+void RecordingTest::qualityThatIsNotAPlainNumberIsNotObeyed()
+{
+    QFETCH(QString, strqxd);
+    QFETCH(QString, bitRate);
+    RecordingRig f;
+    f.settings->strqxd = strqxd;
+    const QString options = f.channel(1).outputOptions();
+    QVERIFY2(options.startsWith("-c:v libx264 -c:a libmp3lame -b:v " + bitRate + " -target pal-dvd"), qPrintable(options));
+    QCOMPARE(options.count(" -b:v "), 1);
+}
+
+// "1000 -t 1" pasted into the options used to end each recording after a second.
+void RecordingTest::qualityWithOptionsPastedInRecordsOn()
+{
+    RecordingRig f;
+    addCameras(f, 1);
+    f.settings->strqxd = "1000 -t 1";
+    startMonitoring(f, "1");
+    monitorFor(f, 2500);
+    QVERIFY(f.channel(1).isRecording());
+    f.stop();
+    QVERIFY(f.prompter.shown.isEmpty());
+    QVERIFY2(probedFrames(f.channel(1).outputPath()) > 45, qPrintable(probe(f.channel(1).outputPath())));
 }
 
 void RecordingTest::freeSpaceRoundsHalvesToEven_data()
