@@ -136,6 +136,8 @@ void Tfmain::createControllers()
     channel1Panel_ = new ChannelPanel(*channel1_, Panel2->captureView(1));
     recording_ = std::make_unique<RecordingControl>([this](int camera) { return monitoring_->cameraOpened(camera); });
     recording_->setChannel(1, channel1_.get());
+    // A recording that starts or breaks off by itself (a retry, a full disk) shows in the status line.
+    connect(channel1_.get(), &RecordingChannel::panelChanged, this, &Tfmain::updateStatusLine);
 
     FileRotation::Hooks rotationHooks;
     rotationHooks.monitoringOn = [this] { return monitoringOn(); };
@@ -274,8 +276,13 @@ void Tfmain::Saveframes1Click()
         BitBtn8Click();
     if (services_.showSettingsDialog)
         services_.showSettingsDialog(this);
-    if (monitoringOn())
+    if (monitoringOn()) {
         BitBtn7Click();
+        // The channels ran on through the dialog: a camera no longer in use ends
+        // its file now, a camera newly in use starts recording now.
+        recording_->followCameraCount();
+        updateStatusLine();
+    }
 }
 
 // Page switch: the query page stops monitoring and queries; the monitoring page starts it again.

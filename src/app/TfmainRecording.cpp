@@ -20,6 +20,8 @@ void Tfmain::setChannelForms(const std::array<ChannelForm *, 3> &forms)
     for (int camera = 2; camera <= 4; ++camera) {
         ChannelForm *form = forms[camera - 2];
         recording_->setChannel(camera, form ? &form->channel() : nullptr);
+        if (form)
+            connect(&form->channel(), &RecordingChannel::panelChanged, this, &Tfmain::updateStatusLine);
     }
 }
 
@@ -37,6 +39,10 @@ QString Tfmain::statusLineText()
     if (!monitoringOn())
         return QStringLiteral("监控已关闭");
     QStringList parts = recording_->recordingStatus();
+    for (int camera = 1; camera <= 4; ++camera) {
+        if (const QString reason = recording_->notRecordingReason(camera); !reason.isEmpty())
+            parts << QStringLiteral("摄像头%1未录像: %2").arg(camera).arg(reason);
+    }
     if (parts.isEmpty())
         parts << QStringLiteral("未录像");
     if (const QString note = RecordingQuality::statusNote(GlobalSettings->strqxd); !note.isEmpty())
@@ -50,5 +56,8 @@ QString Tfmain::statusLineText()
 
 void Tfmain::updateStatusLine()
 {
+    // Channels still report while the window takes its controllers down.
+    if (!recording_ || !monitoring_)
+        return;
     statusLine->setText(statusLineText());
 }

@@ -55,6 +55,11 @@ QSqlDatabase CatalogueConnection::database() const
     return QSqlDatabase::database(connectionName_, false);
 }
 
+QString CatalogueConnection::statementFailure(const QSqlError &error) const
+{
+    return failureFor(QStringLiteral("读写"), error);
+}
+
 bool CatalogueConnection::isOpen() const
 {
     return database().isOpen();

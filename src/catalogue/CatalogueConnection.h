@@ -30,10 +30,15 @@ public:
     void ensureOpen();
 
     QSqlDatabase database() const;
+    // The operator's text for a failed statement: a locked catalogue, a file
+    // that is no database, or the driver's reason.
+    QString statementFailure(const QSqlError &error) const;
     QString connectionName() const { return connectionName_; }
 
-    // How long a statement waits for another process's lock before failing.
-    static constexpr int busyTimeoutMs = 300;
+    // How long a statement waits for another process's lock before failing:
+    // a few seconds, as database clients wait, so another program's short
+    // write does not cost a recording its row.
+    static constexpr int busyTimeoutMs = 3000;
 
 private:
     QString failureFor(const QString &step, const QSqlError &error) const;

@@ -10,15 +10,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-QString statementFailure(const QSqlError &error)
-{
-    return QStringLiteral("录像目录语句执行失败：%1").arg(error.text().trimmed());
-}
-
-}  // namespace
-
 CatalogueQuery::CatalogueQuery(CatalogueConnection &connection, QObject *parent)
     : QObject(parent), connection_(connection)
 {
@@ -85,17 +76,17 @@ QSqlQuery CatalogueQuery::run() const
     QSqlQuery query(connection_.database());
     query.setForwardOnly(true);
     if (!query.prepare(text()))
-        throw AppError(statementFailure(query.lastError()));
+        throw AppError(connection_.statementFailure(query.lastError()));
     for (const auto &[key, value] : std::as_const(parameters_))
         query.bindValue(key, value);
     if (!query.exec())
-        throw AppError(statementFailure(query.lastError()));
+        throw AppError(connection_.statementFailure(query.lastError()));
     return query;
 }
 
-void CatalogueQuery::execute()
+qint64 CatalogueQuery::execute()
 {
-    run();
+    return run().lastInsertId().toLongLong();
 }
 
 void CatalogueQuery::open()
@@ -117,7 +108,7 @@ void CatalogueQuery::open()
         rows.append(row);
     }
     if (query.lastError().isValid())
-        throw AppError(statementFailure(query.lastError()));
+        throw AppError(connection_.statementFailure(query.lastError()));
 
     isOpen_ = true;
     replaceResultSet(std::move(names), std::move(rows));

@@ -35,7 +35,8 @@ public:
     void bindText(const QString &name, const QString &value);
 
     // Runs a statement without result. Raises AppError on any failure.
-    void execute();
+    // Returns the id of the row an insert made (0 for other statements).
+    qint64 execute();
     // Runs a query and keeps all of its rows. Raises AppError on any failure.
     void open();
     bool isOpen() const { return isOpen_; }

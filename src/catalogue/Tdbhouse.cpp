@@ -25,8 +25,8 @@ void Tdbhouse::openCatalogue(const QString &programFolder)
     adoacccon.open();
 }
 
-void Tdbhouse::insertRecording(const QDateTime &sj, const QDateTime &drq, const QString &wjmc,
-                               const QString &strpath, int wjid)
+qint64 Tdbhouse::insertRecording(const QDateTime &sj, const QDateTime &drq, const QString &wjmc,
+                                 const QString &strpath, int wjid)
 {
     qins.close();
     qins.clearText();
@@ -37,7 +37,7 @@ void Tdbhouse::insertRecording(const QDateTime &sj, const QDateTime &drq, const 
     qins.bindText(QStringLiteral("wjmc"), wjmc);
     qins.bindText(QStringLiteral("strpath"), strpath);
     qins.bindInteger(QStringLiteral("wjid"), wjid);
-    qins.execute();
+    return qins.execute();
 }
 
 void Tdbhouse::queryDateRange(const QDateTime &rq0, const QDateTime &rq1, std::optional<int> wjid)

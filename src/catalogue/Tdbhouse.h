@@ -26,7 +26,8 @@ public:
 
     // Catalogue insert on qins: one row for a newly named recording file.
     // drq is the day of sj at midnight, wjid the camera number 1 to 4.
-    void insertRecording(const QDateTime &sj, const QDateTime &drq, const QString &wjmc,
+    // Returns the new row's iid.
+    qint64 insertRecording(const QDateTime &sj, const QDateTime &drq, const QString &wjmc,
                          const QString &strpath, int wjid);
     // Date-range query on qwjcx: rows with rq0 <= drq <= rq1, one camera or
     // all (no wjid), oldest first.

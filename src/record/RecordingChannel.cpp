@@ -10,8 +10,24 @@
 #include "settings/SaveFolder.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::optional<std::pair<quint64, quint64>> identityOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return std::pair<quint64, quint64>(status.st_dev, status.st_ino);
+}
+
+} // namespace
 
 RecordingChannel::RecordingChannel(const Setup &setup) : setup_(setup)
 {
@@ -69,11 +85,39 @@ void RecordingChannel::btnOpenClick()
     panel_.startEnabled = true;
     emit panelChanged();
 
+    rowId_ = -1;
+    outputIdentity_.reset();
     if (!dbhouse_)
         throw AppError(QStringLiteral("录像目录数据库不可用"));
     const QDateTime moment = setup_.clock->now();
-    dbhouse_->insertRecording(moment, QDateTime(moment.date(), QTime(0, 0)), QFileInfo(outputPath_).fileName(),
-                              outputPath_, setup_.camera);
+    rowId_ = dbhouse_->insertRecording(moment, QDateTime(moment.date(), QTime(0, 0)),
+                                       QFileInfo(outputPath_).fileName(), outputPath_, setup_.camera);
+}
+
+void RecordingChannel::startRecording(bool quiet)
+{
+    quiet_ = quiet;
+    try {
+        btnOpenClick();
+    } catch (const AppError &error) {
+        failure_ = error.text();
+        throw;
+    }
+    btnStartClick();
+}
+
+bool RecordingChannel::outputFileInPlace() const
+{
+    return !isRecording() || !outputIdentity_ || identityOf(outputPath_) == outputIdentity_;
+}
+
+void RecordingChannel::abandonMovedOutput()
+{
+    const QString path = outputPath_;
+    btnStopClick();
+    failure_ = QStringLiteral("录像文件已不在原处（文件或文件夹被删除、移走或替换）：%1").arg(path);
+    panel_.log << failure_;
+    emit panelChanged();
 }
 
 void RecordingChannel::btnStartClick()
@@ -102,10 +146,37 @@ void RecordingChannel::btnStartClick()
 // believe the camera is being recorded.
 void RecordingChannel::reportStartFailure()
 {
-    const QString text = QStringLiteral("摄像头%1无法开始录像: %2").arg(setup_.camera).arg(FFEncoder.lastErrorText());
+    reportFailure(QStringLiteral("摄像头%1无法开始录像: %2").arg(setup_.camera).arg(FFEncoder.lastErrorText()));
+    discardEmptyRecording();
+}
+
+// A retry reports in failure() only: a box every ten seconds would bury the screen.
+void RecordingChannel::reportFailure(const QString &text)
+{
+    failure_ = text;
     panel_.log << text;
     emit panelChanged();
-    warnOperator(text);
+    if (!quiet_)
+        warnOperator(text);
+}
+
+// A start that failed before its first frame leaves no recording: its empty
+// file and its row go, so a save folder missing for a night does not leave a
+// row for every retry. A file with anything in it keeps its row.
+void RecordingChannel::discardEmptyRecording()
+{
+    struct stat status {};
+    const QByteArray path = QFile::encodeName(outputPath_);
+    const bool missing = ::lstat(path.constData(), &status) != 0;
+    const bool empty = !missing && S_ISREG(status.st_mode) && status.st_size == 0 && ::unlink(path.constData()) == 0;
+    if ((missing || empty) && rowId_ >= 0 && dbhouse_) {
+        try {
+            dbhouse_->deleteById(dbhouse_->qdel, rowId_);
+        } catch (const AppError &) {
+            // The row stays, naming a file that is not there; the browser says so when it is played.
+        }
+    }
+    rowId_ = -1;
 }
 
 // The box comes up once the current command has finished: a modal box in the
@@ -170,6 +241,11 @@ QImage RecordingChannel::FIAReadFrameCanvas() const
 
 void RecordingChannel::FFEncoderProgress(const ProgressInfo &info)
 {
+    if (info.frameNumber > 0 && !outputIdentity_) {
+        // Frames flow into the file: it is known to be there now.
+        outputIdentity_ = identityOf(outputPath_);
+        failure_.clear();
+    }
     panel_.status = (QString::asprintf("Frame number: %d; FPS: %d; Size: %lld; Time: %lld", info.frameNumber,
                                          info.fps, static_cast<long long>(info.currentSizeBytes),
                                          static_cast<long long>(info.currentTimeMs)));
@@ -180,6 +256,9 @@ void RecordingChannel::FFEncoderTerminate(const TerminateInfo &info)
 {
     if (info.taskIndex < 0)
         setIdlePanel();
-    if (info.exceptionRaised)
-        warnOperator(info.exceptionMessage);
+    if (info.exceptionRaised) {
+        reportFailure(info.exceptionMessage);
+        if (info.framesWritten == 0)
+            discardEmptyRecording();
+    }
 }

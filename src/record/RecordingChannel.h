@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 class Clock;
 class FrameSlot;
 class Prompter;
@@ -58,6 +61,10 @@ public:
 
     // Names the next file and writes its catalogue row.
     void btnOpenClick();
+    // Open and start: a new file and its row, and encoding into it. A quiet
+    // start (a retry nobody asked for) reports its failures only through
+    // failure(), never in a box. Throws AppError when the row cannot be written.
+    void startRecording(bool quiet);
     // Starts encoding into the file named last.
     void btnStartClick();
     // Stops encoding and returns once the file is finished.
@@ -89,6 +96,13 @@ public:
     QString inputOptions() const;
     QString outputOptions() const;
     bool isRecording() const { return FFEncoder.isWorking(); }
+    // Why the last recording could not start or broke off; empty once frames flow.
+    QString failure() const { return failure_; }
+    // Whether the file being written is still the one at its path: false once
+    // the file or its folder was removed or replaced while recording.
+    bool outputFileInPlace() const;
+    // Ends a recording whose file is gone from its place; the reason becomes failure().
+    void abandonMovedOutput();
     const ChannelPanelState &panelState() const { return panel_; }
 
     RecordingEncoder FFEncoder;
@@ -101,11 +115,17 @@ signals:
 private:
     void setIdlePanel();
     void reportStartFailure();
+    void reportFailure(const QString &text);
     void warnOperator(const QString &text);
+    void discardEmptyRecording();
 
     Setup setup_;
     QString frameRate_ = QStringLiteral("30/1");
     Tdbhouse *dbhouse_ = nullptr;
     QString outputPath_;
+    qint64 rowId_ = -1;            // the row of outputPath_
+    bool quiet_ = false;           // the current recording was started by a retry
+    QString failure_;
+    std::optional<std::pair<quint64, quint64>> outputIdentity_; // device and inode, once frames flow
     ChannelPanelState panel_;
 };

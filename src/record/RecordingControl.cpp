@@ -12,6 +12,8 @@
 RecordingControl::RecordingControl(std::function<bool(int camera)> cameraOpened)
     : cameraOpened_(std::move(cameraOpened))
 {
+    retryTimer_.setInterval(retryIntervalMs);
+    QObject::connect(&retryTimer_, &QTimer::timeout, &retryTimer_, [this] { retryNotRecording(); });
 }
 
 void RecordingControl::setChannel(int camera, RecordingChannel *channel)
@@ -32,28 +34,93 @@ RecordingChannel &RecordingControl::channel(int camera) const
     return *channel;
 }
 
+bool RecordingControl::shouldRecord(int camera) const
+{
+    return GlobalSettings->strsfbcsp == "1" && camera <= camerasInUse(GlobalSettings->strstsl)
+        && cameraOpened_(camera);
+}
+
+QStringList RecordingControl::startMissing(bool quiet)
+{
+    QStringList failures;
+    // Once a row could not be written the catalogue is locked or gone for
+    // every camera: the others do not make the window wait for it again.
+    QString catalogueFailure;
+    for (int camera = 1; camera <= 4; ++camera) {
+        QString &failure = catalogueFailures_[camera - 1];
+        failure.clear();
+        if (!shouldRecord(camera) || (hasChannel(camera) && channel(camera).isRecording()))
+            continue;
+        try {
+            RecordingChannel &recorder = channel(camera);
+            if (!catalogueFailure.isEmpty())
+                failure = catalogueFailure;
+            else
+                recorder.startRecording(quiet);
+        } catch (const AppError &error) {
+            failure = error.text();
+            if (hasChannel(camera))
+                catalogueFailure = failure;
+        }
+        if (!failure.isEmpty())
+            failures << QStringLiteral("摄像头%1：%2").arg(camera).arg(failure);
+    }
+    return failures;
+}
+
 void RecordingControl::start()
 {
     if (GlobalSettings->strsfbcsp != "1")
         return;
-    const int cameras = camerasInUse(GlobalSettings->strstsl);
-    for (int camera = 1; camera <= cameras; ++camera) {
-        if (!cameraOpened_(camera))
-            continue;
-        channel(camera).btnOpenClick();
-        channel(camera).btnStartClick();
-    }
+    retryTimer_.start();
+    const QStringList failures = startMissing(false);
+    if (!failures.isEmpty())
+        throw AppError(failures.join(u'\n'));
 }
 
 void RecordingControl::stop()
 {
-    if (GlobalSettings->strsfbcsp != "1")
-        return;
+    retryTimer_.stop();
+    catalogueFailures_ = {};
+    for (RecordingChannel *recorder : channels_) {
+        if (recorder && recorder->isRecording())
+            recorder->btnStopClick();
+    }
+}
+
+void RecordingControl::followCameraCount()
+{
     const int cameras = camerasInUse(GlobalSettings->strstsl);
-    for (int camera = 1; camera <= cameras; ++camera) {
-        if (cameraOpened_(camera))
+    for (int camera = cameras + 1; camera <= 4; ++camera) {
+        if (hasChannel(camera) && channel(camera).isRecording())
             channel(camera).btnStopClick();
     }
+    if (GlobalSettings->strsfbcsp != "1")
+        return;
+    if (!retryTimer_.isActive())
+        retryTimer_.start();
+    const QStringList failures = startMissing(false);
+    if (!failures.isEmpty())
+        throw AppError(failures.join(u'\n'));
+}
+
+void RecordingControl::retryNotRecording()
+{
+    for (RecordingChannel *recorder : channels_) {
+        if (recorder && !recorder->outputFileInPlace())
+            recorder->abandonMovedOutput();
+    }
+    startMissing(true);
+}
+
+QString RecordingControl::notRecordingReason(int camera) const
+{
+    if (!shouldRecord(camera) || !hasChannel(camera) || channel(camera).isRecording())
+        return {};
+    if (!catalogueFailures_[camera - 1].isEmpty())
+        return catalogueFailures_[camera - 1];
+    const QString failure = channel(camera).failure();
+    return failure.isEmpty() ? QStringLiteral("未能开始录像，稍后重试") : failure;
 }
 
 QStringList RecordingControl::liveRecordingFiles() const

@@ -62,6 +62,7 @@ private slots:
     void buttonsAndStatusLineFollowMonitoring();
     void settingsButtonsShowTheDeviceDialog();
     void settingsMenuReopensCamerasOnlyWhileMonitoring();
+    void settingsMenuAppliesANewCameraCountToRecording();
     void autoStartShowsItsErrors();
     void queryPageChosenInTheRotationPause();
 };
@@ -118,6 +119,31 @@ void TfmainWiringTest::settingsMenuReopensCamerasOnlyWhileMonitoring()
     QVERIFY(f.window->monitoringOn());
     QCOMPARE(f.cameras.openSessionCount(), sessionsBefore + 2); // both cameras closed and opened again
     QVERIFY(f.window->capture(1).isRunning() && f.window->capture(2).isRunning());
+}
+
+// The dialog lowers the count to 1, then raises it to 2 again: camera 2's
+// recording ends at once, then starts at once; the status line follows.
+void TfmainWiringTest::settingsMenuAppliesANewCameraCountToRecording()
+{
+    MainWindowFixture f;
+    QString nextCount = "1";
+    f.services.showSettingsDialog = [&f, &nextCount](QWidget *) { f.settings->strstsl = nextCount; };
+    f.makeWindow();
+    addCameras(f, 2);
+    startMonitoring(f, "2");
+    QVERIFY(f.window->channel(2).isRecording());
+
+    f.window->Saveframes1Click();
+    QVERIFY(f.window->channel(1).isRecording());
+    QVERIFY(!f.window->channel(2).isRecording());
+    QCOMPARE(f.window->statusLine->text(), QString("监控中    摄像头1录像: 20240312083005_1.mpg"));
+
+    nextCount = "2";
+    f.clock.moment = f.clock.moment.addSecs(5);
+    f.window->Saveframes1Click();
+    QVERIFY(f.window->channel(2).isRecording());
+    QCOMPARE(f.window->channel(2).outputPath(), f.folder + "20240312083010_2.mpg");
+    QVERIFY(f.prompter.shown.isEmpty());
 }
 
 // Start at logon with no catalogue: monitoring starts, and the operator is told

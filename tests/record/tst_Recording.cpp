@@ -69,6 +69,22 @@ QString probe(const QString &path)
     return QString::fromUtf8(ffprobe.readAllStandardOutput() + ffprobe.readAllStandardError()).trimmed();
 }
 
+// Whether another process holds the catalogue's write lock.
+bool catalogueLockedByOthers(RecordingRig &f)
+{
+    bool locked = false;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase("QSQLITE", "lock-probe");
+        probe.setDatabaseName(Tdbhouse::catalogueFilePath(f.folder));
+        probe.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+        locked = probe.open() && !QSqlQuery(probe).exec("begin immediate");
+        QSqlQuery(probe).exec("rollback");
+        probe.close();
+    }
+    QSqlDatabase::removeDatabase("lock-probe");
+    return locked;
+}
+
 int probedFrames(const QString &path)
 {
     return probe(path).section(',', 3, 3).toInt();
@@ -90,6 +106,11 @@ private slots:
     void recordingSwitchOffRecordsNothing();
     void rotationStartsNewFilesAndRows();
     void settingsMenuLeavesRecordingRunning();
+    void changedCameraCountTakesEffectAtOnce_data();
+    void changedCameraCountTakesEffectAtOnce();
+    void oneFailedCameraDoesNotStopTheOthers();
+    void busyCatalogueAtStartOnlyDelaysRecording();
+    void saveFolderPulledAwayResumesInANewFile();
     void catalogueFailureReachesTheOperatorAndSkipsTheEncoder();
     void libraryLoadFailureReachesTheOperator();
     void writeFailureWhileRecordingIsReported();
@@ -302,6 +323,140 @@ void RecordingTest::settingsMenuLeavesRecordingRunning()
     QVERIFY2(probedFrames(file) >= 20, qPrintable(probe(file)));
 }
 
+void RecordingTest::changedCameraCountTakesEffectAtOnce_data()
+{
+    QTest::addColumn<QString>("countBefore");
+    QTest::addColumn<QString>("countAfter");
+    QTest::newRow("2 to 1: camera 2 finishes its file") << "2" << "1";
+    QTest::newRow("1 to 2: camera 2 starts recording") << "1" << "2";
+}
+
+// The recording channels run on through the settings dialog; after it, a
+// camera no longer in use must not record its frozen picture for ever, and a
+// camera newly in use must not wait up to 100 minutes for the next start.
+void RecordingTest::changedCameraCountTakesEffectAtOnce()
+{
+    QFETCH(QString, countBefore);
+    QFETCH(QString, countAfter);
+    RecordingRig f;
+    addCameras(f, 2);
+    startMonitoring(f, countBefore);
+    monitorFor(f, 700);
+    const QString camera2File = f.channel(2).outputPath();
+
+    // What the settings menu does around its dialog while monitoring is on.
+    f.monitoring.closeCamerasForCount();
+    f.settings->strstsl = countAfter;
+    f.monitoring.openCamerasForCount();
+    runGuarded(f.prompter, [&f] { f.recording.followCameraCount(); });
+    QVERIFY(f.prompter.shown.isEmpty());
+
+    QVERIFY(f.channel(1).isRecording());
+    QCOMPARE(f.channel(2).isRecording(), countAfter == "2");
+    monitorFor(f, 700);
+    if (countAfter == "1") {
+        // Finished and playable, and its row kept.
+        QVERIFY2(probedFrames(camera2File) >= 15, qPrintable(probe(camera2File)));
+        QCOMPARE(catalogueRows(f).size(), 2);
+    }
+    f.stop();
+    QVERIFY(!f.channel(1).isRecording() && !f.channel(2).isRecording());
+    QCOMPARE(catalogueRows(f).size(), 2);
+    for (const Row &row : catalogueRows(f))
+        QVERIFY2(probedFrames(row.strpath) >= 15, qPrintable(probe(row.strpath)));
+}
+
+// A camera that cannot record (here: no recording channel) is named in the box;
+// the others record all the same.
+void RecordingTest::oneFailedCameraDoesNotStopTheOthers()
+{
+    RecordingRig f;
+    addCameras(f, 3);
+    f.recording.setChannel(1, nullptr);
+    startMonitoring(f, "3");
+    QCOMPARE(f.prompter.shown.size(), 1);
+    QVERIFY2(f.prompter.shown[0].text.startsWith(QStringLiteral("摄像头1：")), qPrintable(f.prompter.shown[0].text));
+    QVERIFY(f.channel(2).isRecording() && f.channel(3).isRecording());
+    f.stop();
+}
+
+// Another program holds the catalogue locked for 8 s as monitoring starts: the
+// start waits a few seconds, says so once, and each camera records as soon as a
+// retry gets its row in, in one file with one row, without another box.
+void RecordingTest::busyCatalogueAtStartOnlyDelaysRecording()
+{
+    RecordingRig f;
+    addCameras(f, 2);
+    QProcess locker;
+    locker.start("sqlite3", {Tdbhouse::catalogueFilePath(f.folder)});
+    QVERIFY(locker.waitForStarted());
+    locker.write("begin exclusive;\n");
+    QTRY_VERIFY(catalogueLockedByOthers(f));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTimer::singleShot(8000, &locker, [&locker] { locker.write("commit;\n.quit\n"); });
+
+    startMonitoring(f, "2");
+    QCOMPARE(f.prompter.shown.size(), 1);
+    QVERIFY2(f.prompter.shown[0].text.contains(QStringLiteral("锁定")), qPrintable(f.prompter.shown[0].text));
+    QVERIFY(!f.recording.notRecordingReason(1).isEmpty() && !f.recording.notRecordingReason(2).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(f.channel(1).isRecording() && f.channel(2).isRecording(), 16000);
+    QVERIFY2(sinceStart.elapsed() <= 15000, qPrintable(QString::number(sinceStart.elapsed())));
+    QVERIFY(f.recording.notRecordingReason(1).isEmpty());
+    monitorFor(f, 700);
+    f.stop();
+    locker.waitForFinished();
+
+    QCOMPARE(f.prompter.shown.size(), 1);
+    const QList<Row> rows = catalogueRows(f);
+    QCOMPARE(rows.size(), 2);
+    QStringList files = QDir(f.folder).entryList({"*.mpg"}, QDir::Files);
+    QCOMPARE(files.size(), 2);
+    for (const Row &row : rows)
+        QVERIFY2(probedFrames(row.strpath) > 0, qPrintable(probe(row.strpath)));
+}
+
+// The save folder removed while recording: the recording is not left writing
+// into a deleted file; once the folder is back it resumes in a new file.
+void RecordingTest::saveFolderPulledAwayResumesInANewFile()
+{
+    RecordingRig f;
+    addCameras(f, 1);
+    const QString saveFolder = f.folder + "rec/";
+    QVERIFY(QDir().mkpath(saveFolder));
+    f.settings->strstsl = "1";
+    f.settings->strbcpathz = saveFolder;
+    f.start();
+    monitorFor(f, 1500); // frames flow: the file is known to be in place
+    const QString first = f.channel(1).outputPath();
+
+    QVERIFY(QDir(saveFolder).removeRecursively());
+    f.clock.moment = f.clock.moment.addSecs(30);
+    QElapsedTimer pulled;
+    pulled.start();
+    // Noticed at the next retry round, which cannot start a file without the folder.
+    while (pulled.elapsed() < RecordingControl::retryIntervalMs + 2000 && f.channel(1).isRecording())
+        monitorFor(f, 200);
+    QVERIFY(!f.channel(1).isRecording());
+    QVERIFY2(!f.recording.notRecordingReason(1).isEmpty(), "the status line must say why");
+    QVERIFY(f.prompter.shown.isEmpty()); // retries show no box
+
+    QVERIFY(QDir().mkpath(saveFolder));
+    QElapsedTimer back;
+    back.start();
+    while (back.elapsed() < 15000 && !f.channel(1).isRecording())
+        monitorFor(f, 200);
+    QVERIFY(f.channel(1).isRecording());
+    QVERIFY(f.channel(1).outputPath() != first);
+    monitorFor(f, 1000);
+    f.stop();
+    QVERIFY2(probedFrames(f.channel(1).outputPath()) > 0, qPrintable(probe(f.channel(1).outputPath())));
+    // Rows of retries that found no folder went with their starts: the first
+    // recording's and the resumed one's are left.
+    QCOMPARE(catalogueRows(f).size(), 2);
+    QVERIFY(f.prompter.shown.isEmpty());
+}
+
 void RecordingTest::catalogueFailureReachesTheOperatorAndSkipsTheEncoder()
 {
     RecordingRig f(false); // no catalogue file beside the program
@@ -328,7 +483,9 @@ void RecordingTest::libraryLoadFailureReachesTheOperator()
     QVERIFY(f.monitoring.monitoringOn());
     QVERIFY(catalogueRows(f).isEmpty());
     QCOMPARE(f.prompter.shown.size(), 1);
-    QCOMPARE(f.prompter.shown[0].text, QString("FFmpeg libraries not loaded."));
+    // One box, naming each camera that could not record.
+    QCOMPARE(f.prompter.shown[0].text,
+             QString("摄像头1：FFmpeg libraries not loaded.\n摄像头2：FFmpeg libraries not loaded."));
 }
 
 void RecordingTest::writeFailureWhileRecordingIsReported()

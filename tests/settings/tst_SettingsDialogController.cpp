@@ -51,8 +51,8 @@ struct DialogFixture
     {
     }
 
-    // SaveSettings writes the file once per key.
-    int saves() const { return storage->writes / int(settingsKeys().size()); }
+    // SaveSettings writes the file once.
+    int saves() const { return storage->writes; }
     TGlobal settingsOnDisk() const { return TGlobal(settings.IniFileName); }
     QString machineEntry() const { return sandbox.filePath("xdg/autostart/Kamvist.desktop"); }
     QString userEntry() const { return sandbox.filePath("home/.config/autostart/Kamvist.desktop"); }

@@ -104,7 +104,7 @@ void EncodeWorker::runTask(const EncodeTask &task)
     TerminateInfo ending{task.taskIndex, false, QString()};
     try {
         const std::unique_ptr<VideoWriter> writer = openOutput(task);
-        writeFrames(task, *writer);
+        writeFrames(task, *writer, ending.framesWritten);
     } catch (const WriteFailure &failure) {
         ending.exceptionRaised = true;
         ending.exceptionMessage =
@@ -129,7 +129,7 @@ std::unique_ptr<VideoWriter> EncodeWorker::openOutput(const EncodeTask &task)
     return std::make_unique<VideoWriter>(task.outputPath, task.output, std::move(sink));
 }
 
-void EncodeWorker::writeFrames(const EncodeTask &task, VideoWriter &writer)
+void EncodeWorker::writeFrames(const EncodeTask &task, VideoWriter &writer, qint64 &framesWritten)
 {
     const bool realTime = task.input.realTime;
     const AVRational frameRate = task.output.frameRate;
@@ -137,7 +137,7 @@ void EncodeWorker::writeFrames(const EncodeTask &task, VideoWriter &writer)
     const qint64 frameLimit = frameLimitOf(task.output);
     FrameScaler scaler;
 
-    qint64 framesWritten = 0;
+    framesWritten = 0;
     SteadyClock::time_point start = SteadyClock::now();
     SteadyClock::time_point nextProgress = start + progressInterval;
     SteadyClock::time_point nextFlush = start + flushInterval;

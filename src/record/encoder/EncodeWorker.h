@@ -55,7 +55,8 @@ private:
     void run();
     void runTask(const EncodeTask &task);
     std::unique_ptr<VideoWriter> openOutput(const EncodeTask &task);
-    void writeFrames(const EncodeTask &task, VideoWriter &writer);
+    // framesWritten counts as they go, so a failure still tells how many were written.
+    void writeFrames(const EncodeTask &task, VideoWriter &writer, qint64 &framesWritten);
     Wake waitUntil(SteadyClock::time_point due);
     bool waitWhilePaused();
     // When the stop came, unless it came while paused.

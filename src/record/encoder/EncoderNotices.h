@@ -21,6 +21,7 @@ struct TerminateInfo
     int taskIndex = -1;         // negative: every task of the run has ended
     bool exceptionRaised = false;
     QString exceptionMessage;
+    qint64 framesWritten = 0;   // of this task: 0 when it failed before its first frame
 };
 
 using EncoderNotice = std::variant<ProgressInfo, TerminateInfo>;
