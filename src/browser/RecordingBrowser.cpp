@@ -142,13 +142,21 @@ void RecordingBrowser::walkAndDeleteAll()
     const RecordingFileRule rule = fileRule();
     int doneRows = 0;
     for (list.first(); !list.atEnd(); list.next()) {
-        if (progress.stopRequested())
-            return;
+        batch.beforeStatement();
         rule.deleteFileOf(recordingRowFileOf(list));
         services_.catalogue->deleteById(services_.catalogue->qup, list.integerField(QStringLiteral("iid")));
-        batch.statementDone();
-        progress.advance(++doneRows);
+        ++doneRows;
+        // The progress lets the window handle events: only after a commit, so
+        // no write transaction keeps other programs, or this one's recording,
+        // out of the catalogue meanwhile. The stop is seen there too.
+        if (batch.statementDone()) {
+            progress.advance(doneRows);
+            if (progress.stopRequested())
+                return;
+        }
     }
+    batch.commitNow();
+    progress.advance(doneRows);
     // Past the end there is no current row; stay on the last one, as the grid shows it.
     list.setCurrentRow(list.rowCount() - 1);
 }

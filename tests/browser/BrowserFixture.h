@@ -22,7 +22,12 @@ class FakeProgress final : public DeletionProgress
 {
 public:
     void begin(int totalRows) override { begunWith = totalRows; }
-    void advance(int doneRows) override { lastDone = doneRows; }
+    void advance(int doneRows) override
+    {
+        lastDone = doneRows;
+        if (onAdvance)
+            onAdvance(doneRows);
+    }
     bool stopRequested() const override { return stopAfterRows >= 0 && lastDone >= stopAfterRows; }
     void end() override { ++ended; }
 
@@ -30,6 +35,7 @@ public:
     int lastDone = 0;
     int ended = 0;
     int stopAfterRows = -1;
+    std::function<void(int doneRows)> onAdvance;
 };
 
 // A catalogue in a sandbox program folder, a save folder "rec/" for the

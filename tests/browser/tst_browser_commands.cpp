@@ -64,6 +64,7 @@ private slots:
 
 private:
     void deleteTheOnlyListedRow(const RecordingRowFile &row);
+    bool otherProgramCanWrite() const;
 
     std::optional<BrowserFixture> f;
 };
@@ -295,6 +296,12 @@ void BrowserCommandsTest::longDeleteAllShowsProgressAndStopsBetweenPairs()
     f->house.openCatalogue(f->dir.path());
     f->progress = FakeProgress();
     f->progress.stopAfterRows = 120;
+    // Another program writes whenever the progress shows: the catalogue is never held meanwhile.
+    QStringList lockedAt;
+    f->progress.onAdvance = [this, &lockedAt](int doneRows) {
+        if (!otherProgramCanWrite())
+            lockedAt << QString::number(doneRows);
+    };
     f->browser->query();
     QCOMPARE(f->house.qwjcx.rowCount(), rows);
     f->prompter.yesAnswers = {true};
@@ -302,10 +309,13 @@ void BrowserCommandsTest::longDeleteAllShowsProgressAndStopsBetweenPairs()
 
     QCOMPARE(f->progress.begunWith, rows);
     QCOMPARE(f->progress.ended, 1);
-    // Each pair finished before the stop: 120 files and rows gone, the rest listed again.
-    QCOMPARE(f->house.qwjcx.rowCount(), rows - 120);
-    QCOMPARE(f->catalogueNames().size(), storedTimes.size() + rows - 120);
-    QCOMPARE(f->filesInSaveFolder().size(), storedTimes.size() + rows - 120);
+    // The stop is seen when the progress shows, after each commit of 100 pairs:
+    // 200 files and rows gone, the rest listed again.
+    QCOMPARE(f->progress.lastDone, 200);
+    QCOMPARE(f->house.qwjcx.rowCount(), rows - 200);
+    QCOMPARE(f->catalogueNames().size(), storedTimes.size() + rows - 200);
+    QCOMPARE(f->filesInSaveFolder().size(), storedTimes.size() + rows - 200);
+    QVERIFY2(lockedAt.isEmpty(), qPrintable("catalogue locked at rows " + lockedAt.join(", ")));
 }
 
 void BrowserCommandsTest::onlyRecordingFilesAreDeleted_data()
@@ -356,6 +366,22 @@ void BrowserCommandsTest::rowIdsPast32BitsDeleteOnlyTheirRow()
     f->browser->deleteSelected();
     QCOMPARE(f->catalogueNames(), namesOf(allStored));
     QVERIFY(!QFile::exists(path));
+}
+
+// A second connection, as another program would have, takes the write lock without waiting.
+bool BrowserCommandsTest::otherProgramCanWrite() const
+{
+    bool canWrite = false;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-program");
+        other.setDatabaseName(Tdbhouse::catalogueFilePath(f->dir.path()));
+        other.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+        canWrite = other.open() && QSqlQuery(other).exec("begin immediate");
+        QSqlQuery(other).exec("rollback");
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other-program");
+    return canWrite;
 }
 
 void BrowserCommandsTest::deleteTheOnlyListedRow(const RecordingRowFile &row)
