@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "app/ProgramOptions.h"
 #include "app/ProgramPaths.h"
+#include "app/SingleInstance.h"
 #include "app/QtPrompter.h"
 #include "app/ProgramWindows.h"
 #include "app/UnixSignals.h"
@@ -76,6 +77,24 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kamvist");
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before anything is read or written: a second start touches no file.
+    SingleInstance instance(paths.programFolder);
+    switch (instance.acquire()) {
+    case SingleInstance::Outcome::First:
+        break;
+    case SingleInstance::Outcome::AnotherShown:
+        printLine(stderr, "Kamvist: " + SingleInstance::alreadyRunningText() + "，已显示它的窗口。");
+        return 0;
+    case SingleInstance::Outcome::AnotherRuns:
+        printLine(stderr, "Kamvist: " + SingleInstance::alreadyRunningText());
+        QMessageBox::information(nullptr, QApplication::applicationName(), SingleInstance::alreadyRunningText());
+        return 0;
+    case SingleInstance::Outcome::Failed:
+        printLine(stderr, "Kamvist: " + instance.failure());
+        QMessageBox::critical(nullptr, QApplication::applicationName(), instance.failure());
+        return 1;
+    }
+
     std::unique_ptr<TGlobal> settings;
     try {
         settings = std::make_unique<TGlobal>(paths.settingsFile);
@@ -109,6 +128,11 @@ int main(int argc, char **argv)
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::terminationRequested, fmain, [fmain] { fmain->close(); });
     QObject::connect(fmain, &Tfmain::closed, &app, [] { QCoreApplication::exit(0); });
+    QObject::connect(&instance, &SingleInstance::showRequested, fmain, [fmain] {
+        fmain->showNormal();
+        fmain->raise();
+        fmain->activateWindow();
+    });
 
     fmain->show();
     const int loopResult = app.exec();

@@ -1,7 +1,12 @@
 // The program as a process: its exit codes, its one-line messages, and the
 // settings file it leaves beside itself when it ends.
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QProcess>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,8 +20,13 @@ private slots:
     void badOptionsExitWithCodeTwo_data();
     void badOptionsExitWithCodeTwo();
     void noDisplaySaysSoInOneLine();
+    void secondStartShowsTheFirstAndTouchesNothing();
+    void secondStartWithoutAnAnswerSaysTheProgramRuns();
+    void helpNamesTheSettingsFileAndCatalogue();
 
 private:
+    // Every file in the sandbox with its size and contents, to see what a run touched.
+    static QStringList snapshotOf(const QTemporaryDir &sandbox);
     // The program copied into a sandbox, so its settings file lands there.
     QString installCopy(const QTemporaryDir &sandbox) const;
     static QProcessEnvironment offscreen();
@@ -145,6 +155,89 @@ void ProgramRunTest::noDisplaySaysSoInOneLine()
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(process.readAllStandardOutput().contains("--virtual-cameras"));
+}
+
+QStringList ProgramRunTest::snapshotOf(const QTemporaryDir &sandbox)
+{
+    QStringList entries;
+    QDirIterator it(sandbox.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        const QByteArray hash = it.fileInfo().isFile() && file.open(QIODevice::ReadOnly)
+            ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()
+            : QByteArray();
+        entries << QString("%1 %2 %3 %4").arg(path).arg(it.fileInfo().size())
+                       .arg(it.fileInfo().lastModified().toMSecsSinceEpoch()).arg(QString::fromLatin1(hash));
+    }
+    entries.sort();
+    return entries;
+}
+
+// Two programs in one folder would write the same files: the second start
+// asks the first to show its window and ends, writing nothing.
+void ProgramRunTest::secondStartShowsTheFirstAndTouchesNothing()
+{
+    QTemporaryDir sandbox;
+    const QString program = installCopy(sandbox);
+    QVERIFY(!program.isEmpty());
+    QProcess first;
+    first.setProcessEnvironment(offscreen());
+    first.start(program, {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY(QFile::exists(sandbox.filePath("Kamvist.socket")));
+    QTest::qWait(500);
+    const QStringList before = snapshotOf(sandbox);
+
+    QProcess second;
+    second.setProcessEnvironment(offscreen());
+    second.start(program, {});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitCode(), 0);
+    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("程序已在运行")), qPrintable(said));
+    QCOMPARE(snapshotOf(sandbox), before);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(20000));
+    QCOMPARE(first.exitCode(), 0);
+}
+
+// The lock is held but nobody answers (here the test holds it): the start says
+// "程序已在运行" and writes nothing.
+void ProgramRunTest::secondStartWithoutAnAnswerSaysTheProgramRuns()
+{
+    QTemporaryDir sandbox;
+    const QString program = installCopy(sandbox);
+    QVERIFY(!program.isEmpty());
+    const int lock = ::open(QFile::encodeName(sandbox.filePath("Kamvist.lock")).constData(), O_RDONLY | O_CREAT, 0660);
+    QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0);
+    const QStringList before = snapshotOf(sandbox);
+
+    QProcess second;
+    second.setProcessEnvironment(offscreen());
+    second.start(program, {});
+    QVERIFY(second.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()).contains("程序已在运行"), 20000);
+    second.kill(); // the box waits for a click
+    second.waitForFinished();
+    ::close(lock);
+    QCOMPARE(snapshotOf(sandbox), before);
+}
+
+void ProgramRunTest::helpNamesTheSettingsFileAndCatalogue()
+{
+    QTemporaryDir sandbox;
+    const QString program = installCopy(sandbox);
+    QProcess process;
+    process.start(program, {"--help"});
+    QVERIFY(process.waitForFinished(20000));
+    const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
+    QVERIFY2(help.contains("Settings: " + sandbox.filePath("Kamvist.ini")), qPrintable(help));
+    QVERIFY2(help.contains("Catalogue: " + sandbox.filePath("dat/dzxcb.db")), qPrintable(help));
 }
 
 QTEST_GUILESS_MAIN(ProgramRunTest)
