@@ -12,7 +12,7 @@ BUILD_DIR=${KAMVIST_BUILD_DIR:-build}
 # Debian packages: what the program needs to build and run, and what only the tests need.
 RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libqt6sql6-sqlite
   libavdevice-dev libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev
-  fonts-wqy-zenhei xdg-utils)
+  fonts-wqy-zenhei xdg-utils qt6-translations-l10n)
 # cpack's .deb needs dpkg-shlibdeps (dpkg-dev) and file; the packaging test also validates
 # the desktop entry and metainfo, and runs the maintainer scripts under fakeroot.
 PACKAGE_PACKAGES=(dpkg-dev file)

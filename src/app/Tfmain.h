@@ -254,6 +254,7 @@ private:
     void showCameraSettings(int camera);
     void showFrame(int camera, const QImage &picture, const QImage &stamped, qint64 capturedAtNs);
     void createBrowser();
+    void placePickerButton(QLineEdit *field, QPushButton *button);
     // The save folder as names are made from it, relative ones taken against the program's folder.
     QString currentRecordingPrefix() const;
     // Which catalogue row's file may be deleted, for the browser and the reclaim.

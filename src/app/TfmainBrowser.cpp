@@ -37,8 +37,22 @@ void Tfmain::createBrowser()
 }
 
 // The date fields' focus changes are the Enter and Exit handlers of the query bar.
+// The ">>>" of a date field sits over its right end, the field's own height.
+void Tfmain::placePickerButton(QLineEdit *field, QPushButton *button)
+{
+    const int width = button->fontMetrics().horizontalAdvance(button->text()) + 12;
+    button->setGeometry(field->width() - width, 0, width, field->height());
+    field->setTextMargins(0, 0, width, 0);
+}
+
 bool Tfmain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange) {
+        if (watched == Edit9)
+            placePickerButton(Edit9, BitBtn13);
+        else if (watched == Edit10)
+            placePickerButton(Edit10, BitBtn14);
+    }
     const bool focusIn = event->type() == QEvent::FocusIn;
     const bool focusOut = event->type() == QEvent::FocusOut;
     if (browser_ && (focusIn || focusOut)) {

@@ -144,9 +144,11 @@ void Tfmain::buildQueryPage()
     Edit9->setObjectName("Edit9");
     Edit10 = new QLineEdit(bar);
     Edit10->setObjectName("Edit10");
-    BitBtn13 = makeButton(bar, "BitBtn13", ">>>");
+    // Each ">>>" lies over the right end of its date field, so showing and
+    // hiding it moves nothing in the bar.
+    BitBtn13 = makeButton(Edit9, "BitBtn13", ">>>");
     BitBtn13->hide();
-    BitBtn14 = makeButton(bar, "BitBtn14", ">>>");
+    BitBtn14 = makeButton(Edit10, "BitBtn14", ">>>");
     BitBtn14->hide();
     SpeedButton12 = makeButton(bar, "SpeedButton12", QStringLiteral("查询"));
     SpeedButton6 = makeButton(bar, "SpeedButton6", QStringLiteral("播放监控文件"));
@@ -158,12 +160,14 @@ void Tfmain::buildQueryPage()
     controls->addWidget(ComboBox3);
     controls->addWidget(new QLabel(QStringLiteral("日期从"), bar));
     controls->addWidget(Edit9);
-    controls->addWidget(BitBtn13);
     controls->addWidget(new QLabel(QStringLiteral("到"), bar));
     controls->addWidget(Edit10);
-    controls->addWidget(BitBtn14);
-    for (QPushButton *b : {SpeedButton12, SpeedButton6, SpeedButton7, SpeedButton8, SpeedButton9})
+    // Like the speed buttons they stand for, they take no focus: a click on
+    // "查询" leaves it in the date field just typed.
+    for (QPushButton *b : {SpeedButton12, SpeedButton6, SpeedButton7, SpeedButton8, SpeedButton9}) {
+        b->setFocusPolicy(Qt::NoFocus);
         controls->addWidget(b);
+    }
     controls->addStretch(1);
     barColumn->addLayout(controls);
     Label11 = makeHintLabel(bar, "Label11",

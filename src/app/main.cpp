@@ -2,6 +2,7 @@
 // message loop, and at the end the settings file.
 #include "common/AppError.h"
 #include "common/Clock.h"
+#include "app/ChineseTranslation.h"
 #include "app/ProgramOptions.h"
 #include "app/ProgramPaths.h"
 #include "app/SingleInstance.h"
@@ -77,6 +78,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kamvist");
     QApplication::setQuitOnLastWindowClosed(false);
+    installQtChineseTranslation(app);
     // Before anything is read or written: a second start touches no file.
     SingleInstance instance(paths.programFolder);
     switch (instance.acquire()) {

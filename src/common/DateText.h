@@ -21,18 +21,23 @@ inline QString fromDateTime(const QDateTime &moment)
     return date + ' ' + moment.time().toString(timeFormat);
 }
 
-// Reads "yyyy-MM-dd" optionally followed by one blank and "H:mm:ss";
-// an invalid QDateTime when the text is neither.
+// Reads a date as "yyyy-MM-dd" reads one typed by hand: month and day with one
+// or two digits ("2026-5-1"), optionally followed by one blank and a time of
+// hours and minutes, seconds optional, each with one or two digits ("8:00");
+// an invalid QDateTime when the text is none of these.
 inline QDateTime toDateTime(const QString &text)
 {
     const QString trimmed = text.trimmed();
     const int blank = trimmed.indexOf(' ');
-    const QDate date = QDate::fromString(blank < 0 ? trimmed : trimmed.left(blank), dateFormat);
+    const QDate date = QDate::fromString(blank < 0 ? trimmed : trimmed.left(blank), QStringLiteral("yyyy-M-d"));
     if (!date.isValid())
         return {};
     if (blank < 0)
         return QDateTime(date, QTime(0, 0, 0));
-    const QTime time = QTime::fromString(trimmed.mid(blank + 1).trimmed(), timeFormat);
+    const QString timeText = trimmed.mid(blank + 1).trimmed();
+    QTime time = QTime::fromString(timeText, QStringLiteral("H:m:s"));
+    if (!time.isValid())
+        time = QTime::fromString(timeText, QStringLiteral("H:m"));
     return time.isValid() ? QDateTime(date, time) : QDateTime();
 }
 

@@ -63,7 +63,7 @@ QStringList RecordingControl::startMissing(bool quiet)
                 catalogueFailure = failure;
         }
         if (!failure.isEmpty())
-            failures << QStringLiteral("摄像头%1：%2").arg(camera).arg(failure);
+            failures << QStringLiteral("摄像头%1无法开始录像：%2").arg(camera).arg(failure);
     }
     return failures;
 }

@@ -1,7 +1,10 @@
 // Program options and the fixed date and time text.
 #include "common/DateText.h"
+#include "app/ChineseTranslation.h"
 #include "app/ProgramOptions.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 class AppBasicsTest : public QObject
@@ -15,6 +18,7 @@ private slots:
     void dateTimeText();
     void readingDateText_data();
     void readingDateText();
+    void standardButtonsReadInChinese();
 };
 
 void AppBasicsTest::options_data()
@@ -86,6 +90,15 @@ void AppBasicsTest::readingDateText_data()
     QTest::newRow("no such day") << "2024-02-30" << QDateTime();
     QTest::newRow("bad time") << "2024-03-12 25:00:00" << QDateTime();
     QTest::newRow("empty") << "" << QDateTime();
+    QTest::newRow("one-digit month and day") << "2026-5-1" << QDateTime(QDate(2026, 5, 1), QTime(0, 0));
+    QTest::newRow("one-digit day") << "2026-12-1" << QDateTime(QDate(2026, 12, 1), QTime(0, 0));
+    QTest::newRow("time without seconds") << "2026-5-1 8:00" << QDateTime(QDate(2026, 5, 1), QTime(8, 0));
+    QTest::newRow("two-digit hour") << "2026-05-01 08:00" << QDateTime(QDate(2026, 5, 1), QTime(8, 0));
+    QTest::newRow("blanks around") << "  2026-05-01  " << QDateTime(QDate(2026, 5, 1), QTime(0, 0));
+    QTest::newRow("two-digit year") << "26-5-1" << QDateTime();
+    QTest::newRow("month 13") << "2026-13-1" << QDateTime();
+    QTest::newRow("hour only") << "2026-5-1 8" << QDateTime();
+    QTest::newRow("minute 60") << "2026-5-1 8:60" << QDateTime();
 }
 
 void AppBasicsTest::readingDateText()
@@ -93,6 +106,17 @@ void AppBasicsTest::readingDateText()
     QFETCH(QString, text);
     QFETCH(QDateTime, moment);
     QCOMPARE(DateText::toDateTime(text), moment);
+}
+
+void AppBasicsTest::standardButtonsReadInChinese()
+{
+    QVERIFY(installQtChineseTranslation(*QCoreApplication::instance()));
+    QMessageBox box(QMessageBox::Question, "询问", "?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok
+                                                      | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), QString("是(&Y)"));
+    QCOMPARE(box.button(QMessageBox::No)->text(), QString("否(&N)"));
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QString("确定"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("取消"));
 }
 
 QTEST_MAIN(AppBasicsTest)

@@ -21,6 +21,7 @@ private slots:
     void queryPlayAndDeleteOnTheQueryPage();
     void datePickerFillsTheFromDateAndMovesOn();
     void settingsMenuShowsTheDialog();
+    void queryClickAfterTypingADateLands();
 };
 
 void TfmainCommandsTest::snapshotsOfTheSelectedPane()
@@ -116,6 +117,39 @@ void TfmainCommandsTest::settingsMenuShowsTheDialog()
     MainWindowFixture f;
     f.window->Saveframes1->trigger();
     QCOMPARE(f.settingsDialogsShown, 1);
+}
+
+// Typing a date, then pressing "查询" with the mouse at a human pace: nothing in
+// the bar moves between press and release, so the click lands and the list
+// shows the typed day.
+void TfmainCommandsTest::queryClickAfterTypingADateLands()
+{
+    MainWindowFixture f;
+    f.window->show();
+    f.dbhouse->insertRecording(QDateTime(QDate(2024, 3, 10), QTime(8, 0)), QDateTime(QDate(2024, 3, 10), QTime()),
+                               "20240310080000_1.mpg", f.folder + "20240310080000_1.mpg", 1);
+    f.window->pg1->setCurrentWidget(f.window->TabSheet2);
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window));
+    f.window->Edit9->setFocus();
+    QTRY_VERIFY(f.window->Edit9->hasFocus());
+    f.window->Edit9->selectAll();
+    QTest::keyClicks(f.window->Edit9, "2024-03-10");
+    QTRY_VERIFY(f.window->BitBtn13->isVisible());
+    QCOMPARE(f.window->DBGrid1->model()->rowCount(), 0);
+
+    QPushButton *query = f.window->SpeedButton12;
+    const QPoint pressedAt = query->mapTo(f.window, query->rect().center());
+    const QRect before = query->geometry();
+    QTest::mousePress(query, Qt::LeftButton, {}, query->rect().center());
+    QTest::qWait(150);
+    QCOMPARE(query->geometry(), before);
+    QWidget *under = f.window->childAt(pressedAt);
+    QTest::mouseRelease(under ? under : f.window, Qt::LeftButton, {},
+                        (under ? under : f.window)->mapFrom(f.window, pressedAt));
+    QCOMPARE(f.window->DBGrid1->model()->rowCount(), 1);
+    QVERIFY(f.window->Edit9->hasFocus()); // the bar's buttons take no focus
+    QVERIFY(f.window->BitBtn13->isVisible());
 }
 
 QTEST_MAIN(TfmainCommandsTest)

@@ -375,7 +375,7 @@ void RecordingTest::oneFailedCameraDoesNotStopTheOthers()
     f.recording.setChannel(1, nullptr);
     startMonitoring(f, "3");
     QCOMPARE(f.prompter.shown.size(), 1);
-    QVERIFY2(f.prompter.shown[0].text.startsWith(QStringLiteral("摄像头1：")), qPrintable(f.prompter.shown[0].text));
+    QVERIFY2(f.prompter.shown[0].text.startsWith(QStringLiteral("摄像头1无法开始录像：")), qPrintable(f.prompter.shown[0].text));
     QVERIFY(f.channel(2).isRecording() && f.channel(3).isRecording());
     f.stop();
 }
@@ -485,7 +485,8 @@ void RecordingTest::libraryLoadFailureReachesTheOperator()
     QCOMPARE(f.prompter.shown.size(), 1);
     // One box, naming each camera that could not record.
     QCOMPARE(f.prompter.shown[0].text,
-             QString("摄像头1：FFmpeg libraries not loaded.\n摄像头2：FFmpeg libraries not loaded."));
+             QString("摄像头1无法开始录像：FFmpeg libraries not loaded.\n"
+                     "摄像头2无法开始录像：FFmpeg libraries not loaded."));
 }
 
 void RecordingTest::writeFailureWhileRecordingIsReported()
