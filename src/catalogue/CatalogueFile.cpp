@@ -1,16 +1,24 @@
 #include "catalogue/CatalogueFile.h"
 
 #include "common/AppError.h"
+#include "common/SharedFolderFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +34,48 @@ const char *const createTableSql =
 // The browser lists recordings by a range of days; without this index every
 // query reads the whole table, which grows by some 21,000 rows a year.
 const char *const createDayIndexSql = "create index avib_drq on avib(drq)";
+
+QString creationFailure(const QString &path, const QString &reason)
+{
+    return QStringLiteral("无法创建录像目录数据库文件：%1（%2）").arg(path, reason);
+}
+
+QString systemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool isLink(const QString &path)
+{
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0 && S_ISLNK(entry.st_mode);
+}
+
+bool entryExists(const QString &path)
+{
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(path).constData(), &entry) == 0;
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return fd_; }
+    bool close()
+    {
+        const bool closed = fd_ < 0 || ::close(fd_) == 0;
+        fd_ = -1;
+        return closed;
+    }
+
+private:
+    int fd_;
+};
 
 // Builds the table in the file at path; the text of the failure, or empty.
 QString buildEmptyCatalogue(const QString &path)
@@ -50,36 +100,102 @@ QString buildEmptyCatalogue(const QString &path)
     return failure;
 }
 
+// SQLite opens files by name, so the catalogue is built in a private folder
+// of the system's and only its bytes go to the target folder.
+QByteArray emptyCatalogueBytes(const QString &path)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw AppError(creationFailure(path, scratch.errorString()));
+    const QString built = scratch.filePath(QStringLiteral("dzxcb.db"));
+    const QString failure = buildEmptyCatalogue(built);
+    if (!failure.isEmpty())
+        throw AppError(creationFailure(path, failure));
+    QFile file(built);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(creationFailure(path, file.errorString()));
+    return file.readAll();
+}
+
+// A new file with a fresh name in the folder, mode 0666 less the umask.
+int createScratchFile(int folder, const QString &targetName, QByteArray *scratchName)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *scratchName = QFile::encodeName(
+            QStringLiteral("%1.%2").arg(targetName).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const int fd = ::openat(folder, scratchName->constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Gives the scratch file the target's name unless that name exists, a link included.
+bool renameWithoutReplacing(int folder, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot rename without replacing: a hard link never replaces either.
+    if (::linkat(folder, from.constData(), folder, to.constData(), 0) != 0)
+        return false;
+    ::unlinkat(folder, from.constData(), 0);
+    return true;
+}
+
 }  // namespace
+
+void refuseLinkedCatalogue(const QString &path)
+{
+    const QFileInfo target(path);
+    for (const QString &candidate : {target.absoluteFilePath(), target.absolutePath()}) {
+        if (isLink(candidate))
+            throw AppError(QStringLiteral("拒绝使用 %1：它是一个符号链接。请删除这个链接后再试。").arg(candidate));
+    }
+}
 
 bool createCatalogueFile(const QString &path)
 {
+    refuseLinkedCatalogue(path);
     const QFileInfo target(path);
-    if (target.exists())
+    if (entryExists(target.absoluteFilePath()))
         return false;
     if (!QDir().mkpath(target.absolutePath()))
         throw AppError(QStringLiteral("无法创建文件夹：%1").arg(target.absolutePath()));
 
-    // The table is built in a scratch file beside the target and renamed into
-    // place, so a half-made file is never left at path and a file that
-    // appeared meanwhile is not replaced (rename refuses an existing target).
-    QTemporaryFile scratch(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
-    if (!scratch.open())
-        throw AppError(QStringLiteral("无法创建录像目录数据库文件：%1（%2）").arg(path, scratch.errorString()));
-    scratch.close();
-    // A scratch file is private to its owner; the catalogue is an ordinary file.
-    scratch.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                           | QFileDevice::ReadOther);
-
-    const QString failure = buildEmptyCatalogue(scratch.fileName());
-    if (!failure.isEmpty())
-        throw AppError(QStringLiteral("无法创建录像目录数据库文件：%1（%2）").arg(path, failure));
-
-    if (!scratch.rename(target.absoluteFilePath())) {
-        if (QFileInfo::exists(path))
-            return false;
-        throw AppError(QStringLiteral("无法创建录像目录数据库文件：%1（%2）").arg(path, scratch.errorString()));
+    // Everything below works relative to the folder opened here, so swapping
+    // the folder for a link meanwhile leads nowhere.
+    Descriptor folder(::open(QFile::encodeName(target.absolutePath()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        if (errno == ELOOP)
+            refuseLinkedCatalogue(path);
+        throw AppError(creationFailure(path, systemErrorText(errno)));
     }
-    scratch.setAutoRemove(false);
-    return true;
+    const QByteArray bytes = emptyCatalogueBytes(path);
+
+    // Written into a scratch file and renamed into place, so a half-made file
+    // is never left at path and a file that appeared meanwhile is not replaced.
+    QByteArray scratchName;
+    Descriptor scratch(createScratchFile(folder.get(), target.fileName(), &scratchName));
+    if (scratch.get() < 0)
+        throw AppError(creationFailure(path, systemErrorText(errno)));
+    const bool written = writeAllBytes(scratch.get(), bytes) && ::fsync(scratch.get()) == 0;
+    const int writeError = errno;
+    if (!scratch.close() || !written) {
+        const int error = written ? errno : writeError;
+        ::unlinkat(folder.get(), scratchName.constData(), 0);
+        throw AppError(creationFailure(path, systemErrorText(error)));
+    }
+    if (renameWithoutReplacing(folder.get(), scratchName, QFile::encodeName(target.fileName())))
+        return true;
+    const int error = errno;
+    ::unlinkat(folder.get(), scratchName.constData(), 0);
+    if (error == EEXIST) {
+        refuseLinkedCatalogue(path);
+        return false;
+    }
+    throw AppError(creationFailure(path, systemErrorText(error)));
 }

@@ -17,23 +17,6 @@ QString systemErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool writeAll(int descriptor, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 // A new file with a fresh name beside path, made as createNewFile makes one.
 int createTemporaryBeside(const QFileInfo &target, QByteArray *temporaryPath)
 {
@@ -51,6 +34,23 @@ int createTemporaryBeside(const QFileInfo &target, QByteArray *temporaryPath)
 }
 
 } // namespace
+
+bool writeAllBytes(int descriptor, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
 
 int createNewFile(const QString &path, mode_t mode, QString *errorText)
 {
@@ -93,7 +93,7 @@ bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *
         *errorText = systemErrorText(errno);
         return false;
     }
-    const bool written = writeAll(descriptor, bytes)
+    const bool written = writeAllBytes(descriptor, bytes)
                       && (!hadFile || ::fchmod(descriptor, old.st_mode & 07777) == 0)
                       && ::fsync(descriptor) == 0;
     const int writeError = errno;

@@ -10,6 +10,9 @@
 // goes into a file it made itself, never through a link someone planted, and
 // never over a file that is already there.
 
+// Writes all bytes to the descriptor, going on after interruptions; false on an error (errno says which).
+bool writeAllBytes(int descriptor, const QByteArray &bytes);
+
 // Makes a new file for writing and returns its descriptor; -1 when it cannot,
 // with the reason in errorText. A name that exists already, a link included,
 // is refused and left as it is.
