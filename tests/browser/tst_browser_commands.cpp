@@ -1,6 +1,7 @@
 // The recording browser's commands over a catalogue of six recordings and their save folder.
 
 #include "BrowserFixture.h"
+#include "support/CatalogueLock.h"
 #include "support/DeletionRuleCases.h"
 
 #include "common/AppError.h"
@@ -64,7 +65,6 @@ private slots:
 
 private:
     void deleteTheOnlyListedRow(const RecordingRowFile &row);
-    bool otherProgramCanWrite() const;
 
     std::optional<BrowserFixture> f;
 };
@@ -299,7 +299,7 @@ void BrowserCommandsTest::longDeleteAllShowsProgressAndStopsBetweenPairs()
     // Another program writes whenever the progress shows: the catalogue is never held meanwhile.
     QStringList lockedAt;
     f->progress.onAdvance = [this, &lockedAt](int doneRows) {
-        if (!otherProgramCanWrite())
+        if (!catalogueWritableByOthers(Tdbhouse::catalogueFilePath(f->dir.path())))
             lockedAt << QString::number(doneRows);
     };
     f->browser->query();
@@ -366,22 +366,6 @@ void BrowserCommandsTest::rowIdsPast32BitsDeleteOnlyTheirRow()
     f->browser->deleteSelected();
     QCOMPARE(f->catalogueNames(), namesOf(allStored));
     QVERIFY(!QFile::exists(path));
-}
-
-// A second connection, as another program would have, takes the write lock without waiting.
-bool BrowserCommandsTest::otherProgramCanWrite() const
-{
-    bool canWrite = false;
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-program");
-        other.setDatabaseName(Tdbhouse::catalogueFilePath(f->dir.path()));
-        other.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
-        canWrite = other.open() && QSqlQuery(other).exec("begin immediate");
-        QSqlQuery(other).exec("rollback");
-        other.close();
-    }
-    QSqlDatabase::removeDatabase("other-program");
-    return canWrite;
 }
 
 void BrowserCommandsTest::deleteTheOnlyListedRow(const RecordingRowFile &row)

@@ -5,6 +5,7 @@
 #include "monitor/capture/CameraCapture.h"
 #include "record/RecordingChannel.h"
 #include "record/encoder/RecordingEncoder.h"
+#include "support/CatalogueLock.h"
 #include "support/DeletionRuleCases.h"
 #include "support/RecordingRig.h"
 
@@ -67,22 +68,6 @@ QString probe(const QString &path)
                               "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", path});
     ffprobe.waitForFinished(30000);
     return QString::fromUtf8(ffprobe.readAllStandardOutput() + ffprobe.readAllStandardError()).trimmed();
-}
-
-// Whether another process holds the catalogue's write lock.
-bool catalogueLockedByOthers(RecordingRig &f)
-{
-    bool locked = false;
-    {
-        QSqlDatabase probe = QSqlDatabase::addDatabase("QSQLITE", "lock-probe");
-        probe.setDatabaseName(Tdbhouse::catalogueFilePath(f.folder));
-        probe.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
-        locked = probe.open() && !QSqlQuery(probe).exec("begin immediate");
-        QSqlQuery(probe).exec("rollback");
-        probe.close();
-    }
-    QSqlDatabase::removeDatabase("lock-probe");
-    return locked;
 }
 
 int probedFrames(const QString &path)
@@ -391,7 +376,7 @@ void RecordingTest::busyCatalogueAtStartOnlyDelaysRecording()
     locker.start("sqlite3", {Tdbhouse::catalogueFilePath(f.folder)});
     QVERIFY(locker.waitForStarted());
     locker.write("begin exclusive;\n");
-    QTRY_VERIFY(catalogueLockedByOthers(f));
+    QTRY_VERIFY(!catalogueWritableByOthers(Tdbhouse::catalogueFilePath(f.folder)));
     QElapsedTimer sinceStart;
     sinceStart.start();
     QTimer::singleShot(8000, &locker, [&locker] { locker.write("commit;\n.quit\n"); });
