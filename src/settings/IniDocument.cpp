@@ -64,26 +64,31 @@ IniDocument::Line IniDocument::parseLine(const QByteArray &raw)
 {
     Line line;
     line.raw = raw;
-    // Bytes that are not UTF-8 decode to replacement characters: such a line
-    // can match none of our names, and its raw bytes stay as they were.
-    const QString text = QString::fromUtf8(raw).trimmed();
-    if (text.startsWith(u'[')) {
+    // The marks that decide a line's kind are ASCII, so the bytes tell it;
+    // bytes that are not UTF-8 decode later to replacement characters, which
+    // match none of our names, and the raw bytes stay as they were.
+    const QByteArrayView text = QByteArrayView(raw).trimmed();
+    if (text.startsWith('['))
         line.kind = LineKind::Section;
-        const qsizetype close = text.indexOf(u']');
-        line.name = text.mid(1, close < 0 ? -1 : close - 1).trimmed();
-        return line;
-    }
-    if (text.startsWith(u';') || text.startsWith(u'#'))
-        return line;
-    const qsizetype equals = text.indexOf(u'=');
-    if (equals <= 0)
-        return line;
-    line.kind = LineKind::Entry;
-    line.name = text.left(equals).trimmed();
-    line.value = text.mid(equals + 1).trimmed();
-    if (line.name.isEmpty())
-        line.kind = LineKind::Other;
+    else if (!text.startsWith(';') && !text.startsWith('#') && text.indexOf('=') > 0)
+        line.kind = LineKind::Entry;
     return line;
+}
+
+QString IniDocument::nameOf(const Line &line)
+{
+    const QString text = QString::fromUtf8(line.raw).trimmed();
+    if (line.kind == LineKind::Section) {
+        const qsizetype close = text.indexOf(u']');
+        return text.mid(1, close < 0 ? -1 : close - 1).trimmed();
+    }
+    return text.left(text.indexOf(u'=')).trimmed();
+}
+
+QString IniDocument::valueOf(const Line &line)
+{
+    const QString text = QString::fromUtf8(line.raw).trimmed();
+    return text.mid(text.indexOf(u'=') + 1).trimmed();
 }
 
 QByteArray IniDocument::makeLine(const QString &text) const
@@ -97,7 +102,7 @@ QByteArray IniDocument::makeLine(const QString &text) const
 qsizetype IniDocument::findSection(const QString &section) const
 {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == LineKind::Section && sameName(lines_[i].name, section))
+        if (lines_[i].kind == LineKind::Section && sameName(nameOf(lines_[i]), section))
             return qsizetype(i);
     }
     return -1;
@@ -115,7 +120,7 @@ qsizetype IniDocument::findEntry(qsizetype headerIndex, const QString &key) cons
 {
     const qsizetype end = sectionEnd(headerIndex);
     for (qsizetype i = headerIndex + 1; i < end; ++i) {
-        if (lines_[i].kind == LineKind::Entry && sameName(lines_[i].name, key))
+        if (lines_[i].kind == LineKind::Entry && sameName(nameOf(lines_[i]), key))
             return i;
     }
     return -1;
@@ -128,7 +133,7 @@ QString IniDocument::value(const QString &section, const QString &key,
     if (header < 0)
         return defaultValue;
     const qsizetype entry = findEntry(header, key);
-    return entry < 0 ? defaultValue : withoutSurroundingQuotes(lines_[entry].value);
+    return entry < 0 ? defaultValue : withoutSurroundingQuotes(valueOf(lines_[entry]));
 }
 
 void IniDocument::insertLine(qsizetype index, const QByteArray &raw)
@@ -158,7 +163,7 @@ void IniDocument::setValue(const QString &section, const QString &key, const QSt
         // The key keeps the spelling it has in the file.
         Line &line = lines_[entry];
         const bool hadCr = line.raw.endsWith('\r');
-        QByteArray raw = (line.name + '=' + oneLineValue).toUtf8();
+        QByteArray raw = (nameOf(line) + '=' + oneLineValue).toUtf8();
         if (hadCr)
             raw += '\r';
         line = parseLine(raw);

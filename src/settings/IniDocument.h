@@ -29,15 +29,19 @@ public:
 private:
     enum class LineKind { Other, Section, Entry };
 
+    // Names and values are read from the raw bytes only when asked for: a big
+    // file of other programs' sections is held at little more than its size.
     struct Line
     {
         QByteArray raw;      // without the '\n'; a '\r' before it stays here
         LineKind kind = LineKind::Other;
-        QString name;        // section name or key, trimmed
-        QString value;       // entry value, trimmed
     };
 
     static Line parseLine(const QByteArray &raw);
+    // The section name or key of a section or entry line, trimmed.
+    static QString nameOf(const Line &line);
+    // The value of an entry line, trimmed.
+    static QString valueOf(const Line &line);
     QByteArray makeLine(const QString &text) const;
     // Index of the header of the first section with this name, or -1.
     qsizetype findSection(const QString &section) const;

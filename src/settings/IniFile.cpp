@@ -22,6 +22,9 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 
 void IniFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &keysAndValues)
 {
+    // The file is read afresh; the document read before is not needed for that,
+    // and a big file is held once, not twice.
+    document_ = IniDocument();
     const std::optional<QByteArray> bytes = storage_->readAll(path_);
     if (!bytes)
         throw AppError("Unable to write to " + path_);
