@@ -153,6 +153,8 @@ int main(int argc, char *argv[])
     services.desktop = &desktop;
     services.progress = &progress;
     services.readFilter = [&filter] { return filter; };
+    // The recordings lie in the one save folder the program recorded into.
+    services.fileRule = [&saveFolder] { return RecordingFileRule({saveFolder}, {}); };
     RecordingBrowser browser(services);
 
     const QDate weekStart = firstDay.addDays(900);
