@@ -36,6 +36,12 @@ MonitoringControl::MonitoringControl(CaptureBackend *backend, FrameSlots &frameS
     for (auto &capture : captures_)
         capture = std::make_unique<CameraCapture>(backend);
     for (int camera = 1; camera <= 4; ++camera) {
+        // On the capture thread: the recording gets each frame stamped as it
+        // arrives, however long the GUI thread is busy.
+        capture(camera).setFrameFinisher([this, camera](CapturedFrame &frame) {
+            frame.stamped = stamped(frame.image);
+            frameSlots_.slot(camera).publish(frame.stamped);
+        });
         auto &retry = retryTimers_[camera - 1];
         retry = std::make_unique<QTimer>();
         retry->setInterval(retryIntervalMs);
@@ -218,14 +224,24 @@ void MonitoringControl::takeFrame(int camera)
     if (frame.image.isNull())
         return;
     lastPictures_[camera - 1] = frame.image;
-    publish(camera, frame.image, frame.capturedAtNs);
+    // Stamped and in the frame slot already, unless it came before the finisher was set.
+    if (frame.stamped.isNull())
+        publish(camera, frame.image, frame.capturedAtNs);
+    else
+        emit framePresented(camera, frame.image, frame.stamped, frame.capturedAtNs);
+}
+
+QImage MonitoringControl::stamped(const QImage &picture) const
+{
+    // Drawing on the shared picture makes it a copy of its own, so the panes keep theirs unstamped.
+    QImage copy = picture;
+    drawTimeStamp(copy, DateText::fromDateTime(clock_.now()));
+    return copy;
 }
 
 void MonitoringControl::publish(int camera, const QImage &picture, qint64 capturedAtNs)
 {
-    // Drawing on the shared picture makes it a copy of its own, so the panes keep theirs unstamped.
-    QImage stamped = picture;
-    drawTimeStamp(stamped, DateText::fromDateTime(clock_.now()));
-    frameSlots_.slot(camera).publish(stamped);
-    emit framePresented(camera, picture, stamped, capturedAtNs);
+    const QImage stampedPicture = stamped(picture);
+    frameSlots_.slot(camera).publish(stampedPicture);
+    emit framePresented(camera, picture, stampedPicture, capturedAtNs);
 }

@@ -103,6 +103,8 @@ private:
     void presentNoSignal(int camera);
     void endLoss(int camera);
     void publish(int camera, const QImage &picture, qint64 capturedAtNs);
+    // The picture with the date and time drawn on a copy of its own.
+    QImage stamped(const QImage &picture) const;
 
     FrameSlots &frameSlots_;
     const Clock &clock_;

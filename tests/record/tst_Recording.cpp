@@ -11,6 +11,10 @@
 
 #include <QProcess>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 #include <QtTest>
 
 namespace {
@@ -96,6 +100,7 @@ private slots:
     void oneFailedCameraDoesNotStopTheOthers();
     void busyCatalogueAtStartOnlyDelaysRecording();
     void saveFolderPulledAwayResumesInANewFile();
+    void busyWindowRepeatsNoRecordedFrame();
     void catalogueFailureReachesTheOperatorAndSkipsTheEncoder();
     void libraryLoadFailureReachesTheOperator();
     void writeFailureWhileRecordingIsReported();
@@ -440,6 +445,45 @@ void RecordingTest::saveFolderPulledAwayResumesInANewFile()
     // recording's and the resumed one's are left.
     QCOMPARE(catalogueRows(f).size(), 2);
     QVERIFY(f.prompter.shown.isEmpty());
+}
+
+// The window's thread busy for 2 s (an encoder join, a catalogue statement, a
+// device rescan): the camera's frames still reach the recording, none repeated.
+void RecordingTest::busyWindowRepeatsNoRecordedFrame()
+{
+    RecordingRig f;
+    addCameras(f, 1);
+    startMonitoring(f, "1");
+    FakeCaptureSession *session = f.cameras.session(f.monitoring.capture(1).boundDeviceIndex());
+    QVERIFY(session);
+    // A camera thread, faster than the recording's 30 frames a second, each frame another colour.
+    std::atomic<bool> feeding{true};
+    std::thread camera([&feeding, session] {
+        for (int frame = 0; feeding; ++frame) {
+            session->deliverFrame(QColor(frame * 37 % 256, frame * 91 % 256, frame * 53 % 256));
+            std::this_thread::sleep_for(std::chrono::milliseconds(12));
+        }
+    });
+    QTest::qWait(1000);
+    QThread::msleep(2000); // the GUI thread handles nothing meanwhile
+    QTest::qWait(1000);
+    feeding = false;
+    camera.join();
+    f.stop();
+
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", f.channel(1).outputPath(), "-f", "framemd5", "-"});
+    QVERIFY(ffmpeg.waitForFinished(60000));
+    QStringList hashes;
+    for (const QByteArray &line : ffmpeg.readAllStandardOutput().split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('#'))
+            hashes << QString::fromLatin1(line).section(',', -1).trimmed();
+    }
+    QVERIFY2(hashes.size() >= 90, qPrintable(QString::number(hashes.size())));
+    int repeated = 0;
+    for (int i = 1; i < hashes.size(); ++i)
+        repeated += hashes[i] == hashes[i - 1];
+    QVERIFY2(repeated <= 6, qPrintable(QString("%1 of %2 frames repeat the one before").arg(repeated).arg(hashes.size())));
 }
 
 void RecordingTest::catalogueFailureReachesTheOperatorAndSkipsTheEncoder()

@@ -128,6 +128,7 @@ bool CameraCapture::tryReconnect()
 void CameraCapture::adoptSession(std::unique_ptr<CaptureSession> session)
 {
     session_ = std::move(session);
+    session_->setFrameFinisher(finisher_);
     connect(session_.get(), &CaptureSession::frameReady, this, &CameraCapture::onSessionFrameReady);
     connect(session_.get(), &CaptureSession::ended, this, &CameraCapture::onSessionEnded);
     framesSeenByWatchdog_ = 0;

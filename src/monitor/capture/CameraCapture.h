@@ -43,6 +43,10 @@ public:
     // The bound device's identity (its USB port, say); empty when none is bound.
     QString boundDeviceIdentity() const { return boundIdentity_; }
 
+    // Runs on the capture thread for every frame of every session of this
+    // camera, before the frame is announced (see CaptureSession).
+    void setFrameFinisher(CaptureSession::FrameFinisher finisher) { finisher_ = std::move(finisher); }
+
     // Frames are announced only while sample grabbing is on.
     void setSampleGrabbing(bool enabled) { sampleGrabbing_ = enabled; }
     bool sampleGrabbing() const { return sampleGrabbing_; }
@@ -116,6 +120,7 @@ private:
     QSize captureSize_;
     QSize sessionSize_;   // size of the latest run, kept for reconnecting
     std::unique_ptr<CaptureSession> session_;
+    CaptureSession::FrameFinisher finisher_;
     QTimer watchdog_;
     int noPictureTimeoutMs_ = defaultNoPictureTimeoutMs;
     quint64 framesSeenByWatchdog_ = 0;

@@ -21,12 +21,23 @@ CapturedFrame CaptureSession::takeLatestFrame()
     return mailbox_.take().value_or(CapturedFrame{});
 }
 
+void CaptureSession::setFrameFinisher(FrameFinisher finisher)
+{
+    QMutexLocker lock(&finisherMutex_);
+    finisher_ = std::move(finisher);
+}
+
 void CaptureSession::publishFrame(QImage image)
 {
     CapturedFrame frame;
     frame.image = std::move(image);
     frame.capturedAtNs = steadyNowNs();
     frame.sequence = nextSequence_.fetch_add(1);
+    {
+        QMutexLocker lock(&finisherMutex_);
+        if (finisher_)
+            finisher_(frame);
+    }
     mailbox_.post(std::move(frame));
 }
 

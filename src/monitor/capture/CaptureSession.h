@@ -3,10 +3,12 @@
 #include "monitor/capture/CaptureTypes.h"
 #include "monitor/capture/FrameMailbox.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QSize>
 
 #include <atomic>
+#include <functional>
 
 // One open device delivering frames. Created and used on the GUI thread;
 // frames may be published from any thread (a capture thread, a test) and are
@@ -17,9 +19,17 @@ class CaptureSession : public QObject
     Q_OBJECT
 
 public:
+    // Finishes each frame on the thread that publishes it, before it is
+    // posted: what must not wait for the GUI thread (the time stamp, the
+    // hand-over to the recording) happens there.
+    using FrameFinisher = std::function<void(CapturedFrame &)>;
+
     ~CaptureSession() override;
 
     QSize frameSize() const { return frameSize_; }
+
+    // GUI thread; frames published before it is set arrive unfinished.
+    void setFrameFinisher(FrameFinisher finisher);
 
     // Ends capture and waits for it: no frame is published after this returns.
     // Idempotent; the destructor does it too.
@@ -53,6 +63,8 @@ protected:
 
 private:
     QSize frameSize_;
+    QMutex finisherMutex_;
+    FrameFinisher finisher_;
     FrameMailbox mailbox_;
     std::atomic<quint64> nextSequence_{1};
     std::atomic<bool> endReported_{false};

@@ -18,6 +18,8 @@ struct VideoFormat
 struct CapturedFrame
 {
     QImage image;              // Format_RGB32, at the session's capture size
+    QImage stamped;            // with the date and time, as recordings take it; empty
+                               // when the frame was not finished on its way in
     qint64 capturedAtNs = 0;   // steady clock, when the frame was decoded
     quint64 sequence = 0;      // 1 for a session's first frame, then counting up
 };
