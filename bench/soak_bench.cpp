@@ -102,8 +102,8 @@ int main(int argc, char **argv)
     std::printf("4 virtual cameras, rotation every %d s, for %d min\n", rotationSeconds, minutes);
     std::printf("rotation  resident MiB  descriptors  threads\n");
     std::fflush(stdout);
-    // A new file on camera 1 means a rotation has just restarted monitoring;
-    // the sample waits a few seconds for the new encoders to settle.
+    // A new file on camera 1 means a rotation has just happened;
+    // the sample waits a few seconds for the new files to settle.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &app, [&] {
         const QString file = window.channel(1).outputPath();

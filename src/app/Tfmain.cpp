@@ -141,10 +141,7 @@ void Tfmain::createControllers()
 
     FileRotation::Hooks rotationHooks;
     rotationHooks.monitoringOn = [this] { return monitoringOn(); };
-    rotationHooks.stopMonitoring = [this] { BitBtn11Click(); };
-    rotationHooks.startMonitoring = [this] { BitBtn10Click(); };
-    rotationHooks.monitoringPageShown = [this] { return pg1->currentWidget() == TabSheet1; };
-    rotationHooks.runEnding = [this] { return endingRun_; };
+    rotationHooks.rotateFiles = [this] { recording_->rotateFiles(); };
     rotation_ = std::make_unique<FileRotation>(*Txstwo, rotationHooks);
     reclaim_ = std::make_unique<DiskReclaim>(*typdel, services_.diskSpace, services_.programFolder,
                                              [this] { return currentFileRule(); });
@@ -188,7 +185,6 @@ void Tfmain::resizeEvent(QResizeEvent *event)
 
 void Tfmain::closeEvent(QCloseEvent *event)
 {
-    endingRun_ = true;
     FormClose();
     event->accept();
     emit closed();
@@ -264,7 +260,6 @@ void Tfmain::N29Click()
 // Tray "退出": end the run at once, without the window's close handling.
 void Tfmain::N13Click()
 {
-    endingRun_ = true;
     // exit(), not quit(): quit() would first close the windows, running the close handling.
     QCoreApplication::exit(0);
 }

@@ -144,7 +144,6 @@ public:
     // Recording channel k: camera 1's own, cameras 2 to 4 on their forms.
     RecordingChannel &channel(int camera);
     // The pause between stop and start of a rotation.
-    void setRotationPauseMs(int pauseMs);
 
     // Recording control, rotation and reclaim.
     void BitBtn5Click();
@@ -263,7 +262,6 @@ private:
     MainWindowServices services_;
     Prompter &prompter_;
     Tdbhouse *dbhouse_ = nullptr;
-    bool endingRun_ = false;
     FrameSlots frameSlots_;
     std::unique_ptr<DesktopOpener> ownDesktopOpener_;
     std::unique_ptr<SnapshotController> snapshots_;

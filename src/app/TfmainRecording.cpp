@@ -13,8 +13,6 @@
 
 RecordingChannel &Tfmain::channel(int camera) { return recording_->channel(camera); }
 
-void Tfmain::setRotationPauseMs(int pauseMs) { rotation_->setPauseMs(pauseMs); }
-
 void Tfmain::setChannelForms(const std::array<ChannelForm *, 3> &forms)
 {
     for (int camera = 2; camera <= 4; ++camera) {
@@ -29,7 +27,7 @@ void Tfmain::setChannelForms(const std::array<ChannelForm *, 3> &forms)
 void Tfmain::BitBtn5Click() { recording_->start(); }
 // "stop视频": each camera in use that opened finishes its file, one after another.
 void Tfmain::BitBtn6Click() { recording_->stop(); }
-// Every 100 minutes: restart monitoring so each camera continues in a new file.
+// Every 100 minutes: each recording continues in a new file, without a frame lost.
 void Tfmain::TxstwoTimer() { rotation_->tick(); }
 // Every 10 minutes: delete the five oldest recordings when the recording disk runs low.
 void Tfmain::typdelTimer() { reclaim_->tick(); }

@@ -11,22 +11,8 @@ FileRotation::FileRotation(QTimer &timer, Hooks hooks) : timer_(timer), hooks_(s
 void FileRotation::tick()
 {
     timer_.stop();
-    if (!hooks_.monitoringOn()) {
-        timer_.start();
-        return;
-    }
-    runQuietly([this] { hooks_.stopMonitoring(); });
-    pausing_ = true;
-    QTimer::singleShot(pauseMs_, this, [this] { finish(); });
-}
-
-void FileRotation::finish()
-{
-    pausing_ = false;
-    if (hooks_.runEnding())
-        return;
-    if (!hooks_.monitoringOn() && hooks_.monitoringPageShown())
-        runQuietly([this] { hooks_.startMonitoring(); });
+    if (hooks_.monitoringOn())
+        runQuietly([this] { hooks_.rotateFiles(); });
     // Restarting counts the next 100 minutes from the end of this rotation.
     timer_.start();
 }

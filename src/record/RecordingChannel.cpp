@@ -106,6 +106,24 @@ void RecordingChannel::startRecording(bool quiet)
     btnStartClick();
 }
 
+void RecordingChannel::continueInNewFile()
+{
+    const QString previousPath = outputPath_;
+    const qint64 previousRow = rowId_;
+    const auto previousIdentity = outputIdentity_;
+    try {
+        btnOpenClick();
+    } catch (const AppError &) {
+        outputPath_ = previousPath;
+        rowId_ = previousRow;
+        outputIdentity_ = previousIdentity;
+        panel_.output = outputPath_;
+        emit panelChanged();
+        throw;
+    }
+    FFEncoder.ContinueIn(outputPath_);
+}
+
 bool RecordingChannel::outputFileInPlace() const
 {
     return !isRecording() || !outputIdentity_ || identityOf(outputPath_) == outputIdentity_;

@@ -65,6 +65,11 @@ public:
     // start (a retry nobody asked for) reports its failures only through
     // failure(), never in a box. Throws AppError when the row cannot be written.
     void startRecording(bool quiet);
+    // The rotation: the next file is named and catalogued as a start does, and
+    // the running recording continues into it between two frames. Throws
+    // AppError when the row cannot be written; the recording then goes on in
+    // its file as it was.
+    void continueInNewFile();
     // Starts encoding into the file named last.
     void btnStartClick();
     // Stops encoding and returns once the file is finished.

@@ -104,6 +104,20 @@ void RecordingControl::followCameraCount()
         throw AppError(failures.join(u'\n'));
 }
 
+void RecordingControl::rotateFiles()
+{
+    for (RecordingChannel *recorder : channels_) {
+        if (!recorder || !recorder->isRecording())
+            continue;
+        try {
+            recorder->continueInNewFile();
+        } catch (const AppError &) {
+            // The catalogue refused the new row: the file in hand goes on, the next rotation tries again.
+        }
+    }
+    startMissing(true);
+}
+
 void RecordingControl::retryNotRecording()
 {
     for (RecordingChannel *recorder : channels_) {

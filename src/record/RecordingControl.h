@@ -43,6 +43,10 @@ public:
     // use finishes its file now, a camera newly in use starts recording now
     // (when the recording switch is on).
     void followCameraCount();
+    // The file rotation: each recording continues in a new file between two
+    // frames, the cameras stay open; a camera that should record but does
+    // not is started. Quiet.
+    void rotateFiles();
     // One retry round: ends recordings whose file was removed, and starts
     // each camera that should record but does not. Quiet.
     void retryNotRecording();

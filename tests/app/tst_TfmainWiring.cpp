@@ -64,7 +64,7 @@ private slots:
     void settingsMenuReopensCamerasOnlyWhileMonitoring();
     void settingsMenuAppliesANewCameraCountToRecording();
     void autoStartShowsItsErrors();
-    void queryPageChosenInTheRotationPause();
+    void rotationKeepsMonitoringOn();
 };
 
 void TfmainWiringTest::buttonsAndStatusLineFollowMonitoring()
@@ -164,22 +164,24 @@ void TfmainWiringTest::autoStartShowsItsErrors()
     QVERIFY(!f.window->channel(1).isRecording());
 }
 
-// The query page chosen in the pause: monitoring stays off, nothing records under it.
-void TfmainWiringTest::queryPageChosenInTheRotationPause()
+// The rotation timer's tick: monitoring stays on, each camera goes on in a new
+// file with a row of its own, and nobody is asked anything.
+void TfmainWiringTest::rotationKeepsMonitoringOn()
 {
     MainWindowFixture f;
     addCameras(f, 2);
     startMonitoring(f, "2");
     deliverFrames(f, 300);
-    f.window->setRotationPauseMs(400);
-    QTimer::singleShot(100, f.window, [&f] { f.window->pg1->setCurrentWidget(f.window->TabSheet2); });
+    f.clock.moment = f.clock.moment.addSecs(100 * 60);
     f.window->TxstwoTimer();
-    QTest::qWait(800);
     QVERIFY(f.window->Txstwo->isActive());
-    QVERIFY(!f.window->monitoringOn());
-    QVERIFY(!f.window->channel(1).isRecording() && !f.window->channel(2).isRecording());
+    QVERIFY(f.window->monitoringOn());
+    QCOMPARE(f.window->channel(1).outputPath(), f.folder + "20240312101005_1.mpg");
+    QCOMPARE(f.window->channel(2).outputPath(), f.folder + "20240312101005_2.mpg");
+    deliverFrames(f, 300);
+    QVERIFY(f.window->channel(1).isRecording() && f.window->channel(2).isRecording());
     QVERIFY(f.prompter.shown.isEmpty());
-    QCOMPARE(catalogueRowCount(f), 2);
+    QCOMPARE(catalogueRowCount(f), 4);
 }
 
 QTEST_MAIN(TfmainWiringTest)

@@ -74,6 +74,54 @@ QString probe(const QString &path)
     return QString::fromUtf8(ffprobe.readAllStandardOutput() + ffprobe.readAllStandardError()).trimmed();
 }
 
+// A camera thread feeding sessions 60 pictures a second, each picture a flat
+// colour that spells its count, so a recording's frames can be read back in order.
+class CountingCamera
+{
+public:
+    explicit CountingCamera(QList<FakeCaptureSession *> sessions)
+        : thread_([this, sessions] {
+              for (int count = 0; feeding_; ++count) {
+                  for (FakeCaptureSession *session : sessions)
+                      session->deliverFrame(colourOf(count));
+                  std::this_thread::sleep_for(std::chrono::microseconds(16667));
+              }
+          })
+    {
+    }
+    ~CountingCamera() { stop(); }
+    void stop()
+    {
+        feeding_ = false;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // 256 counts, then it starts again.
+    static QColor colourOf(int count) { return QColor((count % 16) * 16 + 8, (count / 16 % 16) * 16 + 8, 128); }
+    static int countOf(int red, int green) { return qBound(0, red / 16, 15) + 16 * qBound(0, green / 16, 15); }
+    static int distance(int from, int to) { return (to - from + 256) % 256; }
+
+    // The count of every frame of a recording, in order.
+    static QList<int> countsIn(const QString &path)
+    {
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-vf", "scale=16:12", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+        ffmpeg.waitForFinished(60000);
+        const QByteArray pixels = ffmpeg.readAllStandardOutput();
+        constexpr int frameBytes = 16 * 12 * 3;
+        constexpr int centre = (6 * 16 + 8) * 3;
+        QList<int> counts;
+        for (qsizetype frame = 0; frame + frameBytes <= pixels.size(); frame += frameBytes)
+            counts << countOf(quint8(pixels[frame + centre]), quint8(pixels[frame + centre + 1]));
+        return counts;
+    }
+
+private:
+    std::atomic<bool> feeding_{true};
+    std::thread thread_;
+};
+
 int probedFrames(const QString &path)
 {
     return probe(path).section(',', 3, 3).toInt();
@@ -93,7 +141,7 @@ private slots:
     void onlyCamerasThatOpenedRecord();
     void recordingSwitchOffRecordsNothing_data();
     void recordingSwitchOffRecordsNothing();
-    void rotationStartsNewFilesAndRows();
+    void rotationContinuesEachRecordingInANewFileWithoutAGap();
     void settingsMenuLeavesRecordingRunning();
     void changedCameraCountTakesEffectAtOnce_data();
     void changedCameraCountTakesEffectAtOnce();
@@ -116,9 +164,6 @@ private slots:
     void reclaimDeletesOnlyRecordingFiles();
     void reclaimKeepsTheFilesCamerasRecordInto();
     void reclaimHandlesRowIdsPast32Bits();
-    void operatorCommandsDuringTheRotationPause_data();
-    void operatorCommandsDuringTheRotationPause();
-    void rotationEndsWithTheRun();
     void lostCameraIsRecordedAsLostInTheSameFile();
     void rotationWhileMonitoringIsOffOnlyRestartsItsTimer();
 };
@@ -270,20 +315,28 @@ void RecordingTest::recordingSwitchOffRecordsNothing()
     QVERIFY(catalogueRows(f).isEmpty());
 }
 
-void RecordingTest::rotationStartsNewFilesAndRows()
+// The rotation: each recording continues in a new file, named and catalogued
+// as a start does, while the cameras stay open and monitoring stays on; the
+// last frame of the old file and the first of the new one are neighbours.
+void RecordingTest::rotationContinuesEachRecordingInANewFileWithoutAGap()
 {
     RecordingRig f;
     addCameras(f, 2);
     startMonitoring(f, "2");
-    monitorFor(f, 1000);
+    CountingCamera camera({f.cameras.session(f.monitoring.capture(1).boundDeviceIndex()),
+                           f.cameras.session(f.monitoring.capture(2).boundDeviceIndex())});
+    QTest::qWait(1000);
+    const int sessionsBefore = f.cameras.openSessionCount();
     f.clock.moment = f.clock.moment.addSecs(100 * 60);
-    f.rotation.setPauseMs(200);
     f.rotation.tick();
-    QVERIFY(!f.monitoring.monitoringOn()); // the pause
-    QTRY_VERIFY(f.monitoring.monitoringOn());
+    QVERIFY(f.monitoring.monitoringOn());
+    QCOMPARE(f.cameras.openSessionCount(), sessionsBefore); // no camera closed and opened again
     QVERIFY(f.txstwo.isActive());
-    monitorFor(f, 1000);
+    QVERIFY(f.channel(1).isRecording() && f.channel(2).isRecording());
+    QTest::qWait(1000);
+    camera.stop();
     f.stop();
+    QVERIFY(f.prompter.shown.isEmpty());
 
     const QList<Row> rows = catalogueRows(f);
     QCOMPARE(rows.size(), 4);
@@ -291,8 +344,14 @@ void RecordingTest::rotationStartsNewFilesAndRows()
     QCOMPARE(rows[1].wjmc, QString("20240312083005_2.mpg"));
     QCOMPARE(rows[2].wjmc, QString("20240312101005_1.mpg"));
     QCOMPARE(rows[3].wjmc, QString("20240312101005_2.mpg"));
-    for (const Row &row : rows)
-        QVERIFY2(probedFrames(row.strpath) >= 20, qPrintable(row.wjmc + ": " + probe(row.strpath)));
+    for (int camera = 0; camera < 2; ++camera) {
+        const QList<int> before = CountingCamera::countsIn(rows[camera].strpath);
+        const QList<int> after = CountingCamera::countsIn(rows[camera + 2].strpath);
+        QVERIFY2(before.size() >= 20 && after.size() >= 20, qPrintable(rows[camera].wjmc));
+        // The source counts 60 a second, the recording takes 30: neighbours are about 2 apart.
+        const int step = CountingCamera::distance(before.last(), after.first());
+        QVERIFY2(step >= 1 && step <= 4, qPrintable(QString("%1 to %2").arg(before.last()).arg(after.first())));
+    }
 }
 
 void RecordingTest::settingsMenuLeavesRecordingRunning()
@@ -787,81 +846,11 @@ void RecordingTest::reclaimKeepsTheFilesCamerasRecordInto()
     }
 }
 
-void RecordingTest::operatorCommandsDuringTheRotationPause_data()
-{
-    QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("monitoringAfter");
-    QTest::addColumn<int>("rows");
-    QTest::newRow("开启监控 pressed") << "start" << true << 4;
-    QTest::newRow("视频查询 chosen") << "query page" << false << 2;
-    QTest::newRow("视频查询 and back to 视频监控") << "query page and back" << true << 4;
-}
-
-// The pause between stop and start leaves the window usable; whatever the
-// operator does in it, the rotation must not start monitoring a second time.
-void RecordingTest::operatorCommandsDuringTheRotationPause()
-{
-    QFETCH(QString, command);
-    QFETCH(bool, monitoringAfter);
-    QFETCH(int, rows);
-    RecordingRig f;
-    addCameras(f, 2);
-    startMonitoring(f, "2");
-    monitorFor(f, 500);
-    f.clock.moment = f.clock.moment.addSecs(100 * 60);
-    f.rotation.setPauseMs(400);
-    QTimer::singleShot(100, &f.rotation, [&f, command] {
-        QVERIFY(f.rotation.pausing());
-        if (command == "start") {
-            f.start();
-        } else {
-            // The query page stops monitoring; coming back starts it.
-            f.monitoringPageShown = false;
-            f.stop();
-            if (command == "query page and back") {
-                f.monitoringPageShown = true;
-                f.start();
-            }
-        }
-    });
-    f.rotation.tick();
-    QTest::qWait(800);
-    QTRY_VERIFY(f.txstwo.isActive());
-    monitorFor(f, 700);
-
-    QCOMPARE(f.monitoring.monitoringOn(), monitoringAfter);
-    for (int camera = 1; camera <= 2; ++camera)
-        QCOMPARE(f.channel(camera).isRecording(), monitoringAfter);
-    QVERIFY2(f.prompter.shown.isEmpty(), qPrintable(f.prompter.shown.value(0).text));
-    f.stop();
-    const QList<Row> written = catalogueRows(f);
-    QCOMPARE(written.size(), rows);
-    for (const Row &row : written)
-        QVERIFY2(probedFrames(row.strpath) >= 10, qPrintable(row.wjmc + ": " + probe(row.strpath)));
-}
-
-// The run ends in the pause (window closed, tray exit): nothing starts again.
-void RecordingTest::rotationEndsWithTheRun()
-{
-    RecordingRig f;
-    addCameras(f, 1);
-    startMonitoring(f, "1");
-    f.rotation.setPauseMs(200);
-    f.rotation.tick();
-    f.runEnding = true;
-    QTRY_VERIFY(!f.rotation.pausing());
-    QVERIFY(!f.monitoring.monitoringOn());
-    QVERIFY(!f.channel(1).isRecording());
-    QVERIFY(!f.txstwo.isActive());
-    QCOMPARE(catalogueRows(f).size(), 1);
-}
-
 void RecordingTest::rotationWhileMonitoringIsOffOnlyRestartsItsTimer()
 {
     RecordingRig f;
     addCameras(f, 1);
     f.rotation.tick();
-    QVERIFY(!f.rotation.pausing());
     QVERIFY(f.txstwo.isActive());
     QCOMPARE(f.txstwo.interval(), 100 * 60 * 1000);
     QVERIFY(!f.monitoring.monitoringOn());

@@ -88,13 +88,8 @@ struct RecordingRig : ProgramFolder
     RecordingControl recording{[this](int camera) { return monitoring.cameraOpened(camera); }};
     QTimer txstwo;
     QTimer typdel;
-    bool monitoringPageShown = true;
-    bool runEnding = false;
     FileRotation rotation{txstwo, FileRotation::Hooks{[this] { return monitoring.monitoringOn(); },
-                                                     [this] { monitoring.stop(); },
-                                                     [this] { monitoring.start(); },
-                                                     [this] { return monitoringPageShown; },
-                                                     [this] { return runEnding; }}};
+                                                     [this] { recording.rotateFiles(); }}};
     DiskReclaim reclaim{typdel, &disk, folder, [this] {
         return recording.fileRule(recordingFolders, recordingPrefix(settings->strbcpathz, folder));
     }};

@@ -102,20 +102,22 @@ void EncodeWorker::run()
 void EncodeWorker::runTask(const EncodeTask &task)
 {
     TerminateInfo ending{task.taskIndex, false, QString()};
+    // Its output path changes when the recording continues in a new file.
+    EncodeTask current = task;
     try {
-        const std::unique_ptr<VideoWriter> writer = openOutput(task);
-        writeFrames(task, *writer, ending.framesWritten);
+        std::unique_ptr<VideoWriter> writer = openOutput(current);
+        writeFrames(current, writer, ending.framesWritten);
     } catch (const WriteFailure &failure) {
         ending.exceptionRaised = true;
         ending.exceptionMessage =
-            QStringLiteral("录像文件 %1 写入中断: %2").arg(task.outputPath, failure.reason);
+            QStringLiteral("录像文件 %1 写入中断: %2").arg(current.outputPath, failure.reason);
     } catch (const std::exception &error) {
         ending.exceptionRaised = true;
         ending.exceptionMessage =
-            QStringLiteral("录像文件 %1 无法开始录像: %2").arg(task.outputPath, reasonOf(error));
+            QStringLiteral("录像文件 %1 无法开始录像: %2").arg(current.outputPath, reasonOf(error));
     } catch (...) {
         ending.exceptionRaised = true;
-        ending.exceptionMessage = QStringLiteral("录像文件 %1 无法开始录像").arg(task.outputPath);
+        ending.exceptionMessage = QStringLiteral("录像文件 %1 无法开始录像").arg(current.outputPath);
     }
     notify_(ending);
 }
@@ -129,7 +131,7 @@ std::unique_ptr<VideoWriter> EncodeWorker::openOutput(const EncodeTask &task)
     return std::make_unique<VideoWriter>(task.outputPath, task.output, std::move(sink));
 }
 
-void EncodeWorker::writeFrames(const EncodeTask &task, VideoWriter &writer, qint64 &framesWritten)
+void EncodeWorker::writeFrames(EncodeTask &task, std::unique_ptr<VideoWriter> &writer, qint64 &framesWritten)
 {
     const bool realTime = task.input.realTime;
     const AVRational frameRate = task.output.frameRate;
@@ -146,7 +148,7 @@ void EncodeWorker::writeFrames(const EncodeTask &task, VideoWriter &writer, qint
         ProgressInfo info;
         info.frameNumber = static_cast<int>(framesWritten);
         info.fps = elapsedSec > 0 ? static_cast<int>(std::lround(framesWritten / elapsedSec)) : 0;
-        info.currentSizeBytes = writer.sizeBytes();
+        info.currentSizeBytes = writer->sizeBytes();
         info.currentTimeMs = framesWritten * 1000 * frameRate.den / frameRate.num;
         return info;
     };
@@ -156,7 +158,7 @@ void EncodeWorker::writeFrames(const EncodeTask &task, VideoWriter &writer, qint
         if (frameLimit >= 0)
             count = std::min(count, frameLimit);
         for (; framesWritten < count; ++framesWritten)
-            writer.writeFrame(framesWritten);
+            writer->writeFrame(framesWritten);
     };
 
     // Frames are pulled at the output's rate; with "-re" the input gives the
@@ -186,18 +188,31 @@ void EncodeWorker::writeFrames(const EncodeTask &task, VideoWriter &writer, qint
                 continue;
             }
 
+            // A continuation happens here, where the next frame is due: the old
+            // file ends with the frame before, the new one begins with this one,
+            // and its time line starts where the old one's stopped.
+            if (std::optional<QString> next = takeNextPath()) {
+                writer->finish();
+                notify_(progressNow());
+                start += pacer.dueTimeOf(framesWritten);
+                framesWritten = 0;
+                task.outputPath = *next;
+                writer = openOutput(task);
+                nextFlush = SteadyClock::now() + flushInterval;
+            }
+
             // Behind the clock, the latest picture is written once per frame
             // missed, so the recording keeps the length of the time it ran.
             // Frames count up to the moment the picture was asked for, which
             // a stop coming in while the source answers does not extend.
             const qint64 framesDue = realTime ? pacer.framesDueBy(SteadyClock::now() - start)
                                               : framesWritten + 1;
-            scaler.fill(writer.nextFrame(), task.source ? task.source->read() : QImage());
+            scaler.fill(writer->nextFrame(), task.source ? task.source->read() : QImage());
             writeUpTo(framesDue);
 
             const SteadyClock::time_point now = SteadyClock::now();
             if (now >= nextFlush) {
-                writer.flushToSink();
+                writer->flushToSink();
                 nextFlush = now + flushInterval;
             }
             if (now >= nextProgress) {
@@ -205,13 +220,25 @@ void EncodeWorker::writeFrames(const EncodeTask &task, VideoWriter &writer, qint
                 nextProgress = now + progressInterval;
             }
         }
-        writer.finish();
+        writer->finish();
     } catch (const std::exception &error) {
         throw WriteFailure{reasonOf(error)};
     } catch (...) {
         throw WriteFailure{QStringLiteral("unexpected failure")};
     }
     notify_(progressNow());
+}
+
+void EncodeWorker::requestContinueIn(const QString &path)
+{
+    std::lock_guard lock(mutex_);
+    nextPath_ = path;
+}
+
+std::optional<QString> EncodeWorker::takeNextPath()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(nextPath_, std::nullopt);
 }
 
 std::optional<EncodeWorker::SteadyClock::time_point> EncodeWorker::unpausedStopTime()

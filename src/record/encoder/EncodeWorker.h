@@ -44,6 +44,9 @@ public:
     // Ends the running task after its first frame at the latest; the file
     // is finished before the thread ends. Later tasks are skipped.
     void requestStop();
+    // The running task finishes its file and goes on in a new one at path,
+    // between two frames, at the same pace: no frame is lost or doubled.
+    void requestContinueIn(const QString &path);
     void join();
     void setPaused(bool paused);
     bool hasFinished() const { return finished_; }
@@ -55,8 +58,10 @@ private:
     void run();
     void runTask(const EncodeTask &task);
     std::unique_ptr<VideoWriter> openOutput(const EncodeTask &task);
-    // framesWritten counts as they go, so a failure still tells how many were written.
-    void writeFrames(const EncodeTask &task, VideoWriter &writer, qint64 &framesWritten);
+    // framesWritten counts as they go, so a failure still tells how many were
+    // written; a continuation changes task's output path and the writer.
+    void writeFrames(EncodeTask &task, std::unique_ptr<VideoWriter> &writer, qint64 &framesWritten);
+    std::optional<QString> takeNextPath();
     Wake waitUntil(SteadyClock::time_point due);
     bool waitWhilePaused();
     // When the stop came, unless it came while paused.
@@ -69,6 +74,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wakeUp_;
     bool stopRequested_ = false;
+    std::optional<QString> nextPath_;
     SteadyClock::time_point stopRequestedAt_;
     bool paused_ = false;
     std::atomic<bool> finished_{false};

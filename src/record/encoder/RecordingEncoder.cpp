@@ -226,6 +226,14 @@ void RecordingEncoder::Stop()
     deliverNotices();
 }
 
+bool RecordingEncoder::ContinueIn(const QString &path)
+{
+    if (!isWorking())
+        return false;
+    worker_->requestContinueIn(path);
+    return true;
+}
+
 void RecordingEncoder::Pause()
 {
     if (worker_)

@@ -59,6 +59,9 @@ public:
     // Ends the running task and returns once its file is finished; the end
     // notices are delivered before it returns.
     void Stop();
+    // The running recording finishes its file and continues in a new one at
+    // path, between two frames; false when nothing runs.
+    bool ContinueIn(const QString &path);
     void Pause();
     void Resume();
     bool isWorking() const;
