@@ -142,7 +142,7 @@ void RecordingChannel::btnStartClick()
 {
     FFEncoder.ClearTasks();
     FFEncoder.setPreview(true);
-    const int task = FFEncoder.AddTask(FIA.identityText(), inputOptions());
+    const int task = FFEncoder.AddTask(FIA, inputOptions());
     if (task < 0) {
         reportStartFailure();
         return;

@@ -23,8 +23,8 @@ private:
     std::function<QImage()> readPicture_;
 };
 
-// The "frameinput" input of an encoding task. Its identity, written as a
-// decimal number, is the input file name of the task that reads from it.
+// The "frameinput" input of an encoding task: the task is handed the
+// adapter's frame source when it is added.
 class FrameInputAdapter : public QObject
 {
     Q_OBJECT
@@ -33,20 +33,15 @@ public:
     explicit FrameInputAdapter(QObject *parent = nullptr);
     ~FrameInputAdapter() override;
 
-    quint64 identity() const { return identity_; }
-    QString identityText() const { return QString::number(identity_); }
-
     // Called on the worker thread at the frame rate; returns the picture to
     // record (any size and format, stretched over the whole frame), or a
     // null image for a black frame.
     void setFrameSource(std::function<QImage()> readPicture);
 
-    // The frame source of the adapter named by an input file name, or null
-    // when no adapter has that identity. Safe on any thread; the source
-    // stays valid while a task holds it, even if the adapter goes away.
-    static std::shared_ptr<FrameSource> findSource(const QString &inputFileName);
+    // What a task reads from; it stays valid while the task holds it, even
+    // if the adapter goes away (the task then records black).
+    std::shared_ptr<FrameSource> source() const { return source_; }
 
 private:
-    const quint64 identity_;
     const std::shared_ptr<FrameSource> source_;
 };

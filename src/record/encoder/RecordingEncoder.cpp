@@ -154,7 +154,7 @@ void RecordingEncoder::ClearTasks()
     tasks_.clear();
 }
 
-int RecordingEncoder::AddTask(const QString &inputFileName, const QString &inputOptions)
+int RecordingEncoder::AddTask(const FrameInputAdapter &input, const QString &inputOptions)
 {
     if (!librariesLoaded())
         throw AppError(QStringLiteral("FFmpeg libraries not loaded."));
@@ -162,9 +162,7 @@ int RecordingEncoder::AddTask(const QString &inputFileName, const QString &input
     QString errorText;
     if (!parseInputOptions(inputOptions, &task.input, &errorText))
         return fail(errorText);
-    task.source = FrameInputAdapter::findSource(inputFileName);
-    if (!task.source)
-        return fail(QStringLiteral("No frame input adapter is named \"%1\"").arg(inputFileName));
+    task.source = input.source();
     tasks_.push_back(std::move(task));
     return static_cast<int>(tasks_.size()) - 1;
 }

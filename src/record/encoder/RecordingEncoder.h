@@ -14,6 +14,7 @@
 #include <vector>
 
 class EncodeWorker;
+class FrameInputAdapter;
 struct EncodeTask;
 
 // Encodes tasks (one input, one output, each described by ffmpeg option
@@ -42,9 +43,9 @@ public:
     static void setLogLevel(int levelIndex);
 
     void ClearTasks();
-    // A task reading from the adapter whose identity is inputFileName; the
-    // task index, or negative with lastErrorText() set.
-    int AddTask(const QString &inputFileName, const QString &inputOptions);
+    // A task reading from the adapter; the task index, or negative with
+    // lastErrorText() set.
+    int AddTask(const FrameInputAdapter &input, const QString &inputOptions);
     // The task's one output; 0, or negative with lastErrorText() set.
     int SetOutput(int taskIndex, const QString &outputFileName, const QString &outputOptions);
     void RemoveTask(int taskIndex);

@@ -43,7 +43,7 @@ bool startRecording(RecordingEncoder &encoder, const FrameInputAdapter &adapter,
                     const QString &inputOptions, const QString &outputOptions)
 {
     encoder.ClearTasks();
-    const int taskIndex = encoder.AddTask(adapter.identityText(), inputOptions);
+    const int taskIndex = encoder.AddTask(adapter, inputOptions);
     if (taskIndex < 0) {
         qWarning("AddTask failed: %s", qPrintable(encoder.lastErrorText()));
         return false;

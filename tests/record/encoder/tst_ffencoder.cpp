@@ -87,7 +87,7 @@ void FFEncoderTest::loadFailureAndNotLoadedErrors()
     RecordingEncoder encoder;
     FrameInputAdapter adapter;
     try {
-        encoder.AddTask(adapter.identityText(), channelInputOptions(QStringLiteral("640x480")));
+        encoder.AddTask(adapter, channelInputOptions(QStringLiteral("640x480")));
         QFAIL("AddTask accepted a task without libraries");
     } catch (const AppError &error) {
         QCOMPARE(error.text(), QStringLiteral("FFmpeg libraries not loaded."));
@@ -100,22 +100,19 @@ void FFEncoderTest::loadFailureAndNotLoadedErrors()
 
 void FFEncoderTest::refusedTasksSayWhy_data()
 {
-    QTest::addColumn<bool>("useAdapter");
     QTest::addColumn<QString>("inputOptions");
     QTest::addColumn<QString>("outputOptions");
     QTest::addColumn<QString>("namedInError");
     const QString input = channelInputOptions(QStringLiteral("640x480"));
     const QString output = channelOutputOptions(QStringLiteral("1000"), QStringLiteral("640x480"));
-    QTest::newRow("no such adapter") << false << input << output << "424242";
-    QTest::newRow("unknown input option") << true << input + " -loop 1" << output << "-loop";
-    QTest::newRow("unknown output option") << true << input << output + " -preset fast" << "-preset";
-    QTest::newRow("unknown encoder") << true << input << "-c:v nosuchcodec -f dvd" << "nosuchcodec";
-    QTest::newRow("unknown container") << true << input << "-c:v mpeg2video -f nosuchmux" << "nosuchmux";
+    QTest::newRow("unknown input option") << input + " -loop 1" << output << "-loop";
+    QTest::newRow("unknown output option") << input << output + " -preset fast" << "-preset";
+    QTest::newRow("unknown encoder") << input << "-c:v nosuchcodec -f dvd" << "nosuchcodec";
+    QTest::newRow("unknown container") << input << "-c:v mpeg2video -f nosuchmux" << "nosuchmux";
 }
 
 void FFEncoderTest::refusedTasksSayWhy()
 {
-    QFETCH(bool, useAdapter);
     QFETCH(QString, inputOptions);
     QFETCH(QString, outputOptions);
     QFETCH(QString, namedInError);
@@ -123,7 +120,7 @@ void FFEncoderTest::refusedTasksSayWhy()
     RecordingEncoder encoder;
     FrameInputAdapter adapter;
     const int taskIndex =
-        encoder.AddTask(useAdapter ? adapter.identityText() : QStringLiteral("424242"), inputOptions);
+        encoder.AddTask(adapter, inputOptions);
     int result = taskIndex;
     if (taskIndex >= 0)
         result = encoder.SetOutput(taskIndex, dir_.filePath(QStringLiteral("refused.mpg")), outputOptions);
