@@ -3,7 +3,6 @@
 #include "common/Clock.h"
 #include "common/DesktopOpener.h"
 #include "common/CommandGuard.h"
-#include "common/RecordingFolders.h"
 #include "common/DateText.h"
 #include "catalogue/Tdbhouse.h"
 #include "monitor/ui/DisplayArea.h"
@@ -18,6 +17,7 @@
 #include "browser/RecordingBrowser.h"
 #include "browser/ui/DeletionProgressDialog.h"
 #include "snapshot/SnapshotController.h"
+#include "station/Station.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,8 +48,20 @@ Tfmain::Tfmain(const MainWindowServices &services, QWidget *parent)
         ownDesktopOpener_ = std::make_unique<SystemDesktopOpener>();
         services_.desktopOpener = ownDesktopOpener_.get();
     }
-    snapshots_ = std::make_unique<SnapshotController>(SnapshotController::pictureSourceOf(frameSlots_),
-                                                      *services_.clock, *services_.desktopOpener);
+    StationServices stationServices;
+    stationServices.settings = GlobalSettings;
+    stationServices.clock = services_.clock;
+    stationServices.captureBackend = services_.captureBackend;
+    stationServices.diskSpace = services_.diskSpace;
+    stationServices.prompter = services_.prompter;
+    stationServices.desktop = services_.desktopOpener;
+    stationServices.programFolder = services_.programFolder;
+    station_ = std::make_unique<Station>(stationServices);
+    monitoring_ = &station_->monitoring();
+    recording_ = &station_->recording();
+    rotation_ = &station_->rotation();
+    reclaim_ = &station_->reclaim();
+    snapshots_ = &station_->snapshots();
     buildMenu();
     pg1 = new QTabWidget(this);
     pg1->setObjectName("pg1");
@@ -69,82 +81,45 @@ Tfmain::Tfmain(const MainWindowServices &services, QWidget *parent)
 
 Tfmain::~Tfmain()
 {
-    // Recording finishes before the cameras that feed it close.
+    // The panel goes before the channel it follows; the station finishes the
+    // recordings before the cameras that feed them close.
     delete channel1Panel_;
-    reclaim_.reset();
-    rotation_.reset();
-    recording_.reset();
-    channel1_.reset();
-    monitoring_.reset();
+    station_.reset();
 }
 
 void Tfmain::setCatalogue(Tdbhouse *catalogue)
 {
     dbhouse_ = catalogue;
-    channel1_->setCatalogue(catalogue);
-    reclaim_->setCatalogue(catalogue);
+    station_->setCatalogue(catalogue);
     createBrowser();
 }
 
-RecordingChannel::Setup Tfmain::channelSetup(int camera)
-{
-    RecordingChannel::Setup setup;
-    setup.camera = camera;
-    setup.frameSize = RecordingChannel::frameSizeFor(camera);
-    setup.frameSlot = &frameSlots_.slot(camera);
-    setup.prompter = services_.prompter;
-    setup.clock = services_.clock;
-    setup.programFolder = services_.programFolder;
-    setup.recordingFolders = recordingFolders_.get();
-    return setup;
-}
-
-QString Tfmain::currentRecordingPrefix() const
-{
-    return recordingPrefix(GlobalSettings->strbcpathz, services_.programFolder);
-}
-
-RecordingFileRule Tfmain::currentFileRule() const
-{
-    return recording_->fileRule(*recordingFolders_, currentRecordingPrefix());
-}
-
-// Monitoring, recording, rotation and reclaim, wired to this window's controls.
+// The station's signals, bound to this window's controls.
 void Tfmain::createControllers()
 {
-    recordingFolders_ = std::make_unique<RecordingFolders>(recordingFoldersListFile(services_.programFolder));
-    monitoring_ = std::make_unique<MonitoringControl>(services_.captureBackend, frameSlots_, *services_.clock);
-    MonitoringControl::Hooks hooks;
-    hooks.layOutPanes = [this] { BitBtn9Click(); };
-    hooks.blankPanes = [this](int camera) { blankPanesForOpen(camera); };
-    hooks.afterStart = [this] { BitBtn5Click(); };
-    hooks.beforeStop = [this] { BitBtn6Click(); };
-    monitoring_->setHooks(hooks);
-    connect(monitoring_.get(), &MonitoringControl::monitoringChanged, this, [this](bool on) {
+    connect(station_.get(), &Station::layoutRequested, this, [this] { BitBtn9Click(); });
+    connect(station_.get(), &Station::paneBlankRequested, this, &Tfmain::blankPanesForOpen);
+    connect(monitoring_, &MonitoringControl::monitoringChanged, this, [this](bool on) {
         BitBtn10->setEnabled(!on);
         BitBtn11->setEnabled(on);
         // After the start or stop has gone through, recording included.
         QTimer::singleShot(0, this, &Tfmain::updateStatusLine);
     });
-    connect(monitoring_.get(), &MonitoringControl::framePresented, this, &Tfmain::showFrame);
+    connect(monitoring_, &MonitoringControl::framePresented, this, &Tfmain::showFrame);
     // No box for a lost camera: it may happen at 3 a.m. with nobody there. The pane and the status line say it.
-    connect(monitoring_.get(), &MonitoringControl::cameraLost, this, &Tfmain::updateStatusLine);
-    connect(monitoring_.get(), &MonitoringControl::cameraRestored, this, &Tfmain::updateStatusLine);
+    connect(monitoring_, &MonitoringControl::cameraLost, this, &Tfmain::updateStatusLine);
+    connect(monitoring_, &MonitoringControl::cameraRestored, this, &Tfmain::updateStatusLine);
+    for (int camera = 1; camera <= 4; ++camera) {
+        // A recording that starts or breaks off by itself (a retry, a full disk) shows in the status line.
+        connect(&station_->channel(camera), &RecordingChannel::panelChanged, this, &Tfmain::updateStatusLine);
+    }
+    // Camera 1's channel panel lives inside its hidden capture view.
+    channel1Panel_ = new ChannelPanel(station_->channel(1), Panel2->captureView(1));
+}
 
-    // Camera 1's recording channel lives on the main window, its panel inside the hidden capture view.
-    channel1_ = std::make_unique<RecordingChannel>(channelSetup(1));
-    channel1Panel_ = new ChannelPanel(*channel1_, Panel2->captureView(1));
-    recording_ = std::make_unique<RecordingControl>([this](int camera) { return monitoring_->cameraOpened(camera); });
-    recording_->setChannel(1, channel1_.get());
-    // A recording that starts or breaks off by itself (a retry, a full disk) shows in the status line.
-    connect(channel1_.get(), &RecordingChannel::panelChanged, this, &Tfmain::updateStatusLine);
-
-    FileRotation::Hooks rotationHooks;
-    rotationHooks.monitoringOn = [this] { return monitoringOn(); };
-    rotationHooks.rotateFiles = [this] { recording_->rotateFiles(); };
-    rotation_ = std::make_unique<FileRotation>(*Txstwo, rotationHooks);
-    reclaim_ = std::make_unique<DiskReclaim>(*typdel, services_.diskSpace, services_.programFolder,
-                                             [this] { return currentFileRule(); });
+FrameSlots &Tfmain::frameSlots()
+{
+    return station_->frameSlots();
 }
 
 bool Tfmain::monitoringOn() const

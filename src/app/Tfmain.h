@@ -18,14 +18,12 @@ class DesktopOpener;
 class RecordingBrowser;
 class SnapshotController;
 class SnapshotGallery;
-class ChannelForm;
 class ChannelPanel;
 class DiskReclaim;
 class FileRotation;
 class MonitoringControl;
 class RecordingControl;
-class RecordingFileRule;
-class RecordingFolders;
+class Station;
 class Clock;
 class DiskSpace;
 class DisplayArea;
@@ -74,15 +72,13 @@ public:
 
     // The data module is created after the main window; start-up hands it over.
     void setCatalogue(Tdbhouse *catalogue);
-    // The carriers of the recording channels of cameras 2 to 4, created after the main window.
-    void setChannelForms(const std::array<ChannelForm *, 3> &forms);
-    // What a recording channel of this program needs, for camera 1's and the forms'.
-    RecordingChannel::Setup channelSetup(int camera);
 
     bool monitoringOn() const;
+    // The station this window binds to: cameras, recording, rotation, reclaim, snapshots.
+    Station &station() { return *station_; }
     // Monitoring control, for benchmarks that watch its signals.
     MonitoringControl &monitoring() { return *monitoring_; }
-    FrameSlots &frameSlots() { return frameSlots_; }
+    FrameSlots &frameSlots();
     DisplayArea *displayArea() const { return Panel2; }
 
     // Design size of the window; controls and fonts scale from it.
@@ -254,26 +250,21 @@ private:
     void showFrame(int camera, const QImage &picture, const QImage &stamped, qint64 capturedAtNs);
     void createBrowser();
     void placePickerButton(QLineEdit *field, QPushButton *button);
-    // The save folder as names are made from it, relative ones taken against the program's folder.
-    QString currentRecordingPrefix() const;
-    // Which catalogue row's file may be deleted, for the browser and the reclaim.
-    RecordingFileRule currentFileRule() const;
 
     MainWindowServices services_;
     Prompter &prompter_;
     Tdbhouse *dbhouse_ = nullptr;
-    FrameSlots frameSlots_;
     std::unique_ptr<DesktopOpener> ownDesktopOpener_;
-    std::unique_ptr<SnapshotController> snapshots_;
+    std::unique_ptr<Station> station_;
+    // The station's parts this window's handlers call into.
+    MonitoringControl *monitoring_ = nullptr;
+    RecordingControl *recording_ = nullptr;
+    FileRotation *rotation_ = nullptr;
+    DiskReclaim *reclaim_ = nullptr;
+    SnapshotController *snapshots_ = nullptr;
     std::unique_ptr<DatePicker> ownDatePicker_;
     std::unique_ptr<DeletionProgressDialog> deletionProgress_;
     std::unique_ptr<RecordingBrowser> browser_;
     bool firstShowingDone_ = false;
-    std::unique_ptr<MonitoringControl> monitoring_;
-    std::unique_ptr<RecordingChannel> channel1_;
     ChannelPanel *channel1Panel_ = nullptr;
-    std::unique_ptr<RecordingControl> recording_;
-    std::unique_ptr<FileRotation> rotation_;
-    std::unique_ptr<DiskReclaim> reclaim_;
-    std::unique_ptr<RecordingFolders> recordingFolders_;
 };

@@ -1,5 +1,6 @@
 // The main window's query page: each command one call into the recording browser.
 #include "app/Tfmain.h"
+#include "station/Station.h"
 
 #include "browser/RecordingBrowser.h"
 #include "browser/ui/DateFormPicker.h"
@@ -30,7 +31,7 @@ void Tfmain::createBrowser()
     browsing.datePicker = picker;
     browsing.progress = deletionProgress_.get();
     browsing.readFilter = [this] { return RecordingFilter{Edit9->text(), Edit10->text(), ComboBox3->currentText()}; };
-    browsing.fileRule = [this] { return currentFileRule(); };
+    browsing.fileRule = [this] { return station_->fileRule(); };
     browser_ = std::make_unique<RecordingBrowser>(browsing);
     setUpRecordingGrid(*DBGrid1, dbhouse_->qwjcx_s,
                        [this] { runGuarded(prompter_, [this] { DBGrid1CtrlDelete(); }); });

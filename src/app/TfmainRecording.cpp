@@ -5,23 +5,12 @@
 #include "record/DiskReclaim.h"
 #include "record/FileRotation.h"
 #include "record/RecordingControl.h"
-#include "record/ui/ChannelForms.h"
 #include "settings/RecordingQuality.h"
 #include "settings/TGlobal.h"
 
 #include <QLabel>
 
 RecordingChannel &Tfmain::channel(int camera) { return recording_->channel(camera); }
-
-void Tfmain::setChannelForms(const std::array<ChannelForm *, 3> &forms)
-{
-    for (int camera = 2; camera <= 4; ++camera) {
-        ChannelForm *form = forms[camera - 2];
-        recording_->setChannel(camera, form ? &form->channel() : nullptr);
-        if (form)
-            connect(&form->channel(), &RecordingChannel::panelChanged, this, &Tfmain::updateStatusLine);
-    }
-}
 
 // "start保存视频": each camera in use that opened gets a new file and starts recording into it.
 void Tfmain::BitBtn5Click() { recording_->start(); }
@@ -55,7 +44,7 @@ QString Tfmain::statusLineText()
 void Tfmain::updateStatusLine()
 {
     // Channels still report while the window takes its controllers down.
-    if (!recording_ || !monitoring_)
+    if (!station_)
         return;
     statusLine->setText(statusLineText());
 }

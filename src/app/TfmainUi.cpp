@@ -1,6 +1,7 @@
 // Building the main window's controls. Object names and captions are the ones the
 // rest of the program (and the operator's documentation) use.
 #include "app/Tfmain.h"
+#include "station/Station.h"
 
 #include "common/CommandGuard.h"
 #include "app/TrayIconImage.h"
@@ -222,15 +223,14 @@ void Tfmain::buildTimers()
     connect(statusRefresh, &QTimer::timeout, this, &Tfmain::updateStatusLine);
     statusRefresh->start();
 
-    typdel = new QTimer(this);
+    // The rotation and reclaim timers are the station's; the window binds their ticks.
+    typdel = &station_->reclaimTimer();
     typdel->setObjectName("typdel");
-    typdel->setInterval(DiskReclaim::intervalMs);
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(autoStartDelayMs);
-    Txstwo = new QTimer(this);
+    Txstwo = &station_->rotationTimer();
     Txstwo->setObjectName("Txstwo");
-    Txstwo->setInterval(FileRotation::intervalMs);
 }
 
 void Tfmain::connectCommands()

@@ -30,8 +30,9 @@ const QString identicalCamerasMarker = QStringLiteral("USB 视频设备");
 
 } // namespace
 
-MonitoringControl::MonitoringControl(CaptureBackend *backend, FrameSlots &frameSlots, const Clock &clock)
-    : frameSlots_(frameSlots), clock_(clock)
+MonitoringControl::MonitoringControl(CaptureBackend *backend, FrameSlots &frameSlots, const Clock &clock,
+                                     const TGlobal &settings)
+    : frameSlots_(frameSlots), clock_(clock), settings_(settings)
 {
     for (auto &capture : captures_)
         capture = std::make_unique<CameraCapture>(backend);
@@ -181,14 +182,14 @@ void MonitoringControl::openCamerasForCount()
 {
     if (hooks_.layOutPanes)
         hooks_.layOutPanes();
-    const int cameras = camerasInUse(GlobalSettings->strstsl);
+    const int cameras = camerasInUse(settings_.strstsl);
     for (int camera = 1; camera <= cameras; ++camera)
         openCamera(camera);
 }
 
 void MonitoringControl::closeCamerasForCount()
 {
-    const int cameras = camerasInUse(GlobalSettings->strstsl);
+    const int cameras = camerasInUse(settings_.strstsl);
     for (int camera = 1; camera <= cameras; ++camera)
         closeCamera(camera);
 }
@@ -214,7 +215,7 @@ void MonitoringControl::stop()
 
 void MonitoringControl::autoStart()
 {
-    if (GlobalSettings->strqyjkz == "Y")
+    if (settings_.strqyjkz == "Y")
         start();
 }
 

@@ -16,6 +16,7 @@ class CaptureBackend;
 class Clock;
 class FrameSlots;
 class QTimer;
+class TGlobal;
 
 // Monitoring control: the four cameras, the device list, which device each
 // camera takes (the same-name rule), camera open and close, monitoring start
@@ -39,7 +40,8 @@ public:
     // A lost camera's "no signal" picture is renewed this often, so its time stamp runs on.
     static constexpr int noSignalRefreshMs = 200;
 
-    MonitoringControl(CaptureBackend *backend, FrameSlots &frameSlots, const Clock &clock);
+    // settings: the camera count (strstsl) and auto start (strqyjkz) are read from it at each use.
+    MonitoringControl(CaptureBackend *backend, FrameSlots &frameSlots, const Clock &clock, const TGlobal &settings);
     ~MonitoringControl() override;
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
@@ -108,6 +110,7 @@ private:
 
     FrameSlots &frameSlots_;
     const Clock &clock_;
+    const TGlobal &settings_;
     Hooks hooks_;
     std::array<std::unique_ptr<CameraCapture>, 4> captures_;
     std::array<bool, 4> cameraOpened_{};

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <cmath>
 
-DiskReclaim::DiskReclaim(QTimer &timer, const DiskSpace *diskSpace, QString programFolder,
+DiskReclaim::DiskReclaim(QTimer &timer, const DiskSpace *diskSpace, const TGlobal &settings, QString programFolder,
                          std::function<RecordingFileRule()> fileRule)
-    : timer_(timer), diskSpace_(diskSpace), programFolder_(std::move(programFolder)),
+    : timer_(timer), diskSpace_(diskSpace), settings_(settings), programFolder_(std::move(programFolder)),
       fileRule_(std::move(fileRule))
 {
 }
@@ -24,9 +24,9 @@ double DiskReclaim::roundedFreeGiB(qint64 freeBytes)
 void DiskReclaim::tick()
 {
     timer_.stop();
-    if (GlobalSettings->strdelz == "Y" && dbhouse_ && diskSpace_) {
+    if (settings_.strdelz == "Y" && dbhouse_ && diskSpace_) {
         try {
-            const qint64 freeBytes = diskSpace_->freeBytes(recordingPrefix(GlobalSettings->strbcpathz, programFolder_));
+            const qint64 freeBytes = diskSpace_->freeBytes(recordingPrefix(settings_.strbcpathz, programFolder_));
             // An unknown free space (negative) deletes nothing.
             if (freeBytes >= 0 && roundedFreeGiB(freeBytes) <= thresholdGiB)
                 deleteOldestFive();

@@ -8,6 +8,7 @@
 
 class DiskSpace;
 class QTimer;
+class TGlobal;
 class Tdbhouse;
 
 // Disk-space reclaim: every ten minutes, when strdelz is "Y" and the file
@@ -23,7 +24,7 @@ public:
 
     // The reclaim timer is the window's `typdel`; each tick stops and restarts it.
     // programFolder resolves a relative save folder; fileRule is asked once per deletion.
-    DiskReclaim(QTimer &timer, const DiskSpace *diskSpace, QString programFolder,
+    DiskReclaim(QTimer &timer, const DiskSpace *diskSpace, const TGlobal &settings, QString programFolder,
                 std::function<RecordingFileRule()> fileRule);
 
     void setCatalogue(Tdbhouse *catalogue) { dbhouse_ = catalogue; }
@@ -38,6 +39,7 @@ private:
 
     QTimer &timer_;
     const DiskSpace *diskSpace_;
+    const TGlobal &settings_;
     QString programFolder_;
     std::function<RecordingFileRule()> fileRule_;
     Tdbhouse *dbhouse_ = nullptr;

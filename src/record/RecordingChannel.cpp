@@ -59,7 +59,7 @@ QString RecordingChannel::inputOptions() const
 
 QString RecordingChannel::outputOptions() const
 {
-    return "-c:v libx264 -c:a libmp3lame -b:v " + RecordingQuality::kbpsFor(GlobalSettings->strqxd) + "k" + " -target pal-dvd"
+    return "-c:v libx264 -c:a libmp3lame -b:v " + RecordingQuality::kbpsFor(setup_.settings->strqxd) + "k" + " -target pal-dvd"
         + " -pix_fmt yuv420p" + " -r " + frameRate_ + " -s " + setup_.frameSize + " -vsync -1";
 }
 
@@ -73,8 +73,7 @@ void RecordingChannel::btnOpenClick()
             return;
         }
     }
-    const QString prefix = recordingPrefix(saveFolderOrDefault(*GlobalSettings, setup_.programFolder),
-                                           setup_.programFolder);
+    const QString prefix = recordingPrefix(setup_.settings->strbcpathz, setup_.programFolder);
     // Noted before the file exists, so that no recording is ever made where the
     // reclaim may not delete it. A failed note is no reason to stop recording:
     // the current save folder always counts.

@@ -16,6 +16,7 @@ class Clock;
 class FrameSlot;
 class Prompter;
 class RecordingFolders;
+class TGlobal;
 class Tdbhouse;
 
 // What the channel's small control panel shows. The panel is never shown to the
@@ -48,6 +49,7 @@ public:
         Prompter *prompter = nullptr;
         const Clock *clock = nullptr;
         QString programFolder;     // with a trailing "/"
+        const TGlobal *settings = nullptr; // the save folder and the quality, read at each start
         // Where each save folder recorded into is noted; optional.
         RecordingFolders *recordingFolders = nullptr;
     };

@@ -9,8 +9,8 @@
 
 #include <QFileInfo>
 
-RecordingControl::RecordingControl(std::function<bool(int camera)> cameraOpened)
-    : cameraOpened_(std::move(cameraOpened))
+RecordingControl::RecordingControl(const TGlobal &settings, std::function<bool(int camera)> cameraOpened)
+    : settings_(settings), cameraOpened_(std::move(cameraOpened))
 {
     retryTimer_.setInterval(retryIntervalMs);
     QObject::connect(&retryTimer_, &QTimer::timeout, &retryTimer_, [this] { retryNotRecording(); });
@@ -36,7 +36,7 @@ RecordingChannel &RecordingControl::channel(int camera) const
 
 bool RecordingControl::shouldRecord(int camera) const
 {
-    return GlobalSettings->strsfbcsp == "1" && camera <= camerasInUse(GlobalSettings->strstsl)
+    return settings_.strsfbcsp == "1" && camera <= camerasInUse(settings_.strstsl)
         && cameraOpened_(camera);
 }
 
@@ -70,7 +70,7 @@ QStringList RecordingControl::startMissing(bool quiet)
 
 void RecordingControl::start()
 {
-    if (GlobalSettings->strsfbcsp != "1")
+    if (settings_.strsfbcsp != "1")
         return;
     retryTimer_.start();
     const QStringList failures = startMissing(false);
@@ -90,12 +90,12 @@ void RecordingControl::stop()
 
 void RecordingControl::followCameraCount()
 {
-    const int cameras = camerasInUse(GlobalSettings->strstsl);
+    const int cameras = camerasInUse(settings_.strstsl);
     for (int camera = cameras + 1; camera <= 4; ++camera) {
         if (hasChannel(camera) && channel(camera).isRecording())
             channel(camera).btnStopClick();
     }
-    if (GlobalSettings->strsfbcsp != "1")
+    if (settings_.strsfbcsp != "1")
         return;
     if (!retryTimer_.isActive())
         retryTimer_.start();

@@ -10,6 +10,7 @@
 
 class RecordingChannel;
 class RecordingFolders;
+class TGlobal;
 
 // Recording start and stop for the cameras in use: every camera of the count
 // whose opened flag is set gets a new file and records into it; stop finishes
@@ -25,7 +26,8 @@ class RecordingControl
 public:
     static constexpr int retryIntervalMs = 10 * 1000;
 
-    explicit RecordingControl(std::function<bool(int camera)> cameraOpened);
+    // settings: the recording switch (strsfbcsp) and the camera count, read at each use.
+    RecordingControl(const TGlobal &settings, std::function<bool(int camera)> cameraOpened);
 
     // Channel k records camera k; camera 1's lives on the main window, the others on their forms.
     void setChannel(int camera, RecordingChannel *channel);
@@ -70,6 +72,7 @@ private:
     // Starts each camera that should record and does not; the failures, one line per camera.
     QStringList startMissing(bool quiet);
 
+    const TGlobal &settings_;
     std::function<bool(int camera)> cameraOpened_;
     std::array<RecordingChannel *, 4> channels_{};
     std::array<QString, 4> catalogueFailures_; // a row that could not be written, per camera

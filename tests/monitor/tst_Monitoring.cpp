@@ -19,8 +19,6 @@ struct MonitoringRig
 {
     MonitoringRig()
     {
-        settings = std::make_unique<TGlobal>(sandbox.path() + "/Kamvist.ini");
-        GlobalSettings = settings.get();
         MonitoringControl::Hooks hooks;
         hooks.layOutPanes = [this] { ++layouts; };
         hooks.blankPanes = [this](int camera) { blanked << camera; };
@@ -28,14 +26,12 @@ struct MonitoringRig
         hooks.beforeStop = [this] { steps << "before stop"; };
         monitoring.setHooks(hooks);
     }
-    ~MonitoringRig() { GlobalSettings = nullptr; }
-
     QTemporaryDir sandbox;
-    std::unique_ptr<TGlobal> settings;
+    std::unique_ptr<TGlobal> settings = std::make_unique<TGlobal>(sandbox.path() + "/Kamvist.ini");
     FakeCaptureBackend cameras;
     FakeClock clock;
     FrameSlots frameSlots;
-    MonitoringControl monitoring{&cameras, frameSlots, clock};
+    MonitoringControl monitoring{&cameras, frameSlots, clock, *settings};
     int layouts = 0;
     QList<int> blanked;
     QStringList steps;

@@ -2,10 +2,9 @@
 
 #include "record/ui/ChannelPanel.h"
 
-ChannelForm::ChannelForm(const RecordingChannel::Setup &setup)
-    : channel_(std::make_unique<RecordingChannel>(setup))
+ChannelForm::ChannelForm(RecordingChannel &channel) : channel_(channel)
 {
-    panel_ = new ChannelPanel(*channel_, this);
+    panel_ = new ChannelPanel(channel_, this);
 }
 
 // The panel goes before the channel it follows.

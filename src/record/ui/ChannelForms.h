@@ -3,22 +3,22 @@
 #include "record/RecordingChannel.h"
 
 #include <QWidget>
-#include <memory>
 
 class ChannelPanel;
 
-// A never-shown window that carries the recording channel of camera 2, 3 or 4.
+// A never-shown window with the control panel of the recording channel of
+// camera 2, 3 or 4; the channel itself belongs to the station.
 class ChannelForm : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ChannelForm(const RecordingChannel::Setup &setup);
+    explicit ChannelForm(RecordingChannel &channel);
     ~ChannelForm() override;
 
-    RecordingChannel &channel() { return *channel_; }
+    RecordingChannel &channel() { return channel_; }
 
 private:
-    std::unique_ptr<RecordingChannel> channel_;
+    RecordingChannel &channel_;
     ChannelPanel *panel_ = nullptr;
 };
 
@@ -26,19 +26,19 @@ class TForm2 final : public ChannelForm
 {
     Q_OBJECT
 public:
-    explicit TForm2(const RecordingChannel::Setup &setup) : ChannelForm(setup) { setObjectName("Form2"); }
+    explicit TForm2(RecordingChannel &channel) : ChannelForm(channel) { setObjectName("Form2"); }
 };
 
 class TForm3 final : public ChannelForm
 {
     Q_OBJECT
 public:
-    explicit TForm3(const RecordingChannel::Setup &setup) : ChannelForm(setup) { setObjectName("Form3"); }
+    explicit TForm3(RecordingChannel &channel) : ChannelForm(channel) { setObjectName("Form3"); }
 };
 
 class TForm4 final : public ChannelForm
 {
     Q_OBJECT
 public:
-    explicit TForm4(const RecordingChannel::Setup &setup) : ChannelForm(setup) { setObjectName("Form4"); }
+    explicit TForm4(RecordingChannel &channel) : ChannelForm(channel) { setObjectName("Form4"); }
 };
