@@ -16,6 +16,7 @@
 #include "catalogue/CatalogueFile.h"
 #include "monitor/capture/CameraCapture.h"
 #include "monitor/capture/SystemCaptureBackend.h"
+#include "monitor/capture/VirtualCameraBackend.h"
 #include "common/DiskSpace.h"
 #include "record/RecordingChannel.h"
 #include "settings/TGlobal.h"
@@ -69,12 +70,14 @@ int main(int argc, char **argv)
         (ProcessStats::cpuSeconds() - monitoringCpuAtStart) / monitoringOnlySeconds;
     settings.strsfbcsp = "1";
 
-    // The command-line tool, same pattern source, same output options, real time.
+    // The command-line tool with exactly the source a virtual camera captures
+    // (the same filter graph: pattern, crop, hue, real-time pace) and the same
+    // output options, so the ratio compares like with like.
     std::vector<std::unique_ptr<QProcess>> tools;
     for (int camera = 1; camera <= 4; ++camera) {
         auto tool = std::make_unique<QProcess>();
-        QStringList arguments = {"-v", "error", "-y", "-re", "-f", "lavfi", "-i",
-                                 QString("testsrc2=size=%1:rate=30").arg(sizeOf(camera)), "-t",
+        QStringList arguments = {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                 VirtualCameraBackend::filterGraph(camera - 1, QSize(640, 480)), "-t",
                                  QString::number(seconds)};
         arguments += window.channel(camera).outputOptions().split(' ');
         arguments << folder + QString("cli_%1.mpg").arg(camera);
