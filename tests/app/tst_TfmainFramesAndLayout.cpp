@@ -237,4 +237,4 @@ void FramesAndLayoutTest::virtualCameraFrameReachesSlotAndPane()
 }
 
 QTEST_MAIN(FramesAndLayoutTest)
-#include "tst_FramesAndLayout.moc"
+#include "tst_TfmainFramesAndLayout.moc"
