@@ -1,6 +1,9 @@
 // Live monitoring under load: four virtual 640x480 cameras in the 2x2 layout.
 // Prints frames painted per second per pane, capture-to-pane latency (median and
 // p95), the process's CPU use, and resident memory at the start and the end.
+// Then, in the same run, four ffmpeg processes decode exactly the virtual
+// cameras' sources into the same pixel format to the null output for as long,
+// and the live view's CPU is set against theirs.
 //
 //   monitor_bench [--seconds N]      (run under xvfb-run, or with -platform offscreen)
 #include "ProcessStats.h"
@@ -9,16 +12,19 @@
 #include "monitor/ui/DisplayArea.h"
 #include "monitor/ui/ImageView.h"
 #include "monitor/capture/SystemCaptureBackend.h"
+#include "monitor/capture/VirtualCameraBackend.h"
 #include "settings/TGlobal.h"
 #include "app/QtPrompter.h"
 #include "app/ProgramWindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -102,6 +108,22 @@ int main(int argc, char **argv)
     std::printf("process CPU: %.1f %% of one core\n", 100.0 * cpu / elapsed);
     std::printf("resident memory: %.1f MiB at start, %.1f MiB at end (%+.1f MiB)\n", rssAtStart, rssAtEnd,
                 rssAtEnd - rssAtStart);
+
+    // The reference: the same four sources decoded and converted, shown nowhere.
+    const double childrenAtStart = ProcessStats::childrenCpuSeconds();
+    std::vector<std::unique_ptr<QProcess>> references;
+    for (int camera = 0; camera < 4; ++camera) {
+        auto reference = std::make_unique<QProcess>();
+        reference->start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                    VirtualCameraBackend::filterGraph(camera, QSize(640, 480)), "-t",
+                                    QString::number(seconds), "-pix_fmt", "bgra", "-f", "null", "-"});
+        references.push_back(std::move(reference));
+    }
+    for (auto &reference : references)
+        reference->waitForFinished(seconds * 1000 + 60000);
+    const double referenceCpu = ProcessStats::childrenCpuSeconds() - childrenAtStart;
+    std::printf("ffmpeg decoding the same 4 sources to null for %d s: %.1f %% of one core; live view / ffmpeg: %.2f\n",
+                seconds, 100.0 * referenceCpu / seconds, (cpu / elapsed) / (referenceCpu / seconds));
     GlobalSettings = nullptr;
     return 0;
 }

@@ -32,14 +32,6 @@
 
 namespace {
 
-double childrenCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 QString sizeOf(int camera)
 {
     return camera == 4 ? "320x240" : "640x480";
@@ -106,7 +98,7 @@ int main(int argc, char **argv)
     app.exec();
     for (auto &tool : tools)
         tool->waitForFinished(60000);
-    const double cpuTools = childrenCpuSeconds();
+    const double cpuTools = ProcessStats::childrenCpuSeconds();
 
     const double cameraMinutes = 4.0 * recordedSeconds / 60.0;
     const double cliCameraMinutes = 4.0 * seconds / 60.0;
