@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <array>
+#include <utility>
 
 // Frame slot N holds camera N's latest finished (time-stamped) picture. The GUI
 // thread publishes a new picture per frame; recording workers take copies from
@@ -17,6 +18,7 @@ public:
     {
         QMutexLocker lock(&mutex_);
         picture_ = picture;
+        ++published_;
     }
 
     QImage current() const
@@ -25,9 +27,18 @@ public:
         return picture_;
     }
 
+    // The current picture with the number of pictures published so far, so a
+    // reader can count what it skipped or took twice.
+    std::pair<QImage, quint64> currentWithCount() const
+    {
+        QMutexLocker lock(&mutex_);
+        return {picture_, published_};
+    }
+
 private:
     mutable QMutex mutex_;
     QImage picture_; // empty until the camera's first frame
+    quint64 published_ = 0;
 };
 
 // The four frame slots, camera N at index N - 1.

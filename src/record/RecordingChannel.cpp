@@ -156,6 +156,7 @@ void RecordingChannel::btnStartClick()
     panel_.setupEnabled = false;
     emit panelChanged();
     FFEncoder.setPreview(false);
+    lastPictureCount_ = 0; // the worker is not running yet: a new recording counts from its first picture
     FFEncoder.Start();
 }
 
@@ -251,9 +252,15 @@ void RecordingChannel::btnPicturesClick()
     emit panelChanged();
 }
 
-QImage RecordingChannel::FIAReadFrameCanvas() const
+QImage RecordingChannel::FIAReadFrameCanvas()
 {
-    return setup_.frameSlot->current();
+    auto [picture, count] = setup_.frameSlot->currentWithCount();
+    if (count == lastPictureCount_)
+        ++repeatedFrames_;
+    else if (lastPictureCount_ != 0 && count > lastPictureCount_ + 1)
+        skippedFrames_ += count - lastPictureCount_ - 1;
+    lastPictureCount_ = count;
+    return picture;
 }
 
 void RecordingChannel::FFEncoderProgress(const ProgressInfo &info)

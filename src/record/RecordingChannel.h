@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -90,7 +91,12 @@ public:
     void btnPicturesClick();
 
     // The encoder's request for a picture (worker thread): the frame slot's current one.
-    QImage FIAReadFrameCanvas() const;
+    QImage FIAReadFrameCanvas();
+    // Of the pictures the encoder asked for since the channel was made: how many
+    // were the one it had already (the camera sent nothing new in time), and how
+    // many newer ones it never saw (the camera sent faster than the recording takes).
+    quint64 repeatedFrameCount() const { return repeatedFrames_; }
+    quint64 skippedFrameCount() const { return skippedFrames_; }
     // Progress notice: the status line shows frame number, rate, size and time.
     void FFEncoderProgress(const ProgressInfo &info);
     // End notice: resets the panel and reports a failed recording.
@@ -135,4 +141,7 @@ private:
     QString failure_;
     std::optional<std::pair<quint64, quint64>> outputIdentity_; // device and inode, once frames flow
     ChannelPanelState panel_;
+    quint64 lastPictureCount_ = 0;         // worker thread only
+    std::atomic<quint64> repeatedFrames_{0};
+    std::atomic<quint64> skippedFrames_{0};
 };

@@ -543,6 +543,9 @@ void RecordingTest::busyWindowRepeatsNoRecordedFrame()
     for (int i = 1; i < hashes.size(); ++i)
         repeated += hashes[i] == hashes[i - 1];
     QVERIFY2(repeated <= 6, qPrintable(QString("%1 of %2 frames repeat the one before").arg(repeated).arg(hashes.size())));
+    // The channel counts the same: what it took twice, and the camera's extra frames it let go.
+    QVERIFY2(f.channel(1).repeatedFrameCount() <= 6, qPrintable(QString::number(f.channel(1).repeatedFrameCount())));
+    QVERIFY(f.channel(1).skippedFrameCount() > 0); // the camera sends faster than 30 a second
 }
 
 void RecordingTest::catalogueFailureReachesTheOperatorAndSkipsTheEncoder()
