@@ -105,7 +105,7 @@ int main(int argc, char **argv)
     const double oursPerMinute = cpuOurs / cameraMinutes;
     const double recordingPerMinute = (cpuOurs - monitoringCpuPerSecond * recordedSeconds) / cameraMinutes;
     const double toolPerMinute = cpuTools / cliCameraMinutes;
-    std::printf("recording 4 virtual cameras for %.1f s, ffmpeg -re for %d s\n", recordedSeconds, seconds);
+    std::printf("recording 4 virtual cameras for %.1f s, ffmpeg for %d s\n", recordedSeconds, seconds);
     std::printf("live view alone: %.1f %% of one core\n", 100.0 * monitoringCpuPerSecond);
     std::printf("CPU per recorded camera-minute, ffmpeg: %.2f s\n", toolPerMinute);
     std::printf("CPU per recorded camera-minute, Kamvist with live view: %.2f s, ratio %.2f\n", oursPerMinute,
