@@ -1,12 +1,12 @@
 #include "catalogue/CatalogueFile.h"
 
 #include "common/AppError.h"
+#include "common/FileDescriptor.h"
 #include "common/SharedFolderFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,26 +57,6 @@ bool entryExists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &entry) == 0;
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { close(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return fd_; }
-    bool close()
-    {
-        const bool closed = fd_ < 0 || ::close(fd_) == 0;
-        fd_ = -1;
-        return closed;
-    }
-
-private:
-    int fd_;
-};
-
 // Builds the table in the file at path; the text of the failure, or empty.
 QString buildEmptyCatalogue(const QString &path)
 {
@@ -117,20 +97,6 @@ QByteArray emptyCatalogueBytes(const QString &path)
     return file.readAll();
 }
 
-// A new file with a fresh name in the folder, mode 0666 less the umask.
-int createScratchFile(int folder, const QString &targetName, QByteArray *scratchName)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *scratchName = QFile::encodeName(
-            QStringLiteral("%1.%2").arg(targetName).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        const int fd = ::openat(folder, scratchName->constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 // Gives the scratch file the target's name unless that name exists, a link included.
 bool renameWithoutReplacing(int folder, const QByteArray &from, const QByteArray &to)
 {
@@ -167,7 +133,7 @@ bool createCatalogueFile(const QString &path)
 
     // Everything below works relative to the folder opened here, so swapping
     // the folder for a link meanwhile leads nowhere.
-    Descriptor folder(::open(QFile::encodeName(target.absolutePath()).constData(),
+    FileDescriptor folder(::open(QFile::encodeName(target.absolutePath()).constData(),
                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0) {
         if (errno == ELOOP)
@@ -179,7 +145,7 @@ bool createCatalogueFile(const QString &path)
     // Written into a scratch file and renamed into place, so a half-made file
     // is never left at path and a file that appeared meanwhile is not replaced.
     QByteArray scratchName;
-    Descriptor scratch(createScratchFile(folder.get(), target.fileName(), &scratchName));
+    FileDescriptor scratch(createScratchFileAt(folder.get(), target.fileName(), &scratchName));
     if (scratch.get() < 0)
         throw AppError(creationFailure(path, systemErrorText(errno)));
     const bool written = writeAllBytes(scratch.get(), bytes) && ::fsync(scratch.get()) == 0;

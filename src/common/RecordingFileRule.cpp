@@ -1,5 +1,7 @@
 #include "common/RecordingFileRule.h"
 
+#include "common/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,43 +15,22 @@
 
 namespace {
 
-// An open descriptor on a path's folder, reached from "/" one folder at a time
-// without following a link; -1 when a part is missing, not a folder or a link.
+// The folder holding path, opened from "/" one folder at a time without
+// following a link; not open when a part is missing, not a folder or a link.
 // Checking and deleting through it cannot be redirected by a link planted
 // meanwhile.
-int openFolderWithoutLinks(const QString &path)
+FileDescriptor openFolderWithoutLinks(const QString &path)
 {
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-    int folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (qsizetype i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
-        const int next = ::openat(folder, QFile::encodeName(parts[i]).constData(),
-                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(folder);
-        folder = next;
+    FileDescriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (qsizetype i = 0; folder.isOpen() && i + 1 < parts.size(); ++i) {
+        folder = FileDescriptor(::openat(folder.get(), QFile::encodeName(parts[i]).constData(),
+                                         O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return folder;
 }
 
-class FolderDescriptor
-{
-public:
-    explicit FolderDescriptor(const QString &path) : descriptor_(openFolderWithoutLinks(path)) {}
-    ~FolderDescriptor()
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    FolderDescriptor(const FolderDescriptor &) = delete;
-    FolderDescriptor &operator=(const FolderDescriptor &) = delete;
-
-    bool isOpen() const { return descriptor_ >= 0; }
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
-bool isRegularFileIn(const FolderDescriptor &folder, const QByteArray &name)
+bool isRegularFileIn(const FileDescriptor &folder, const QByteArray &name)
 {
     struct stat entry {};
     return folder.isOpen() && ::fstatat(folder.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0
@@ -88,16 +69,11 @@ bool RecordingFileRule::namesOneOfOurFiles(const RecordingRowFile &row) const
     return isPlainAbsolutePath(row.path) && namedAsRecording(row) && !liveFiles_.contains(row.path);
 }
 
-bool RecordingFileRule::mayDelete(const RecordingRowFile &row) const
-{
-    return namesOneOfOurFiles(row) && isRegularFileIn(FolderDescriptor(row.path), QFile::encodeName(row.name));
-}
-
 bool RecordingFileRule::deleteFileOf(const RecordingRowFile &row) const
 {
     if (!namesOneOfOurFiles(row))
         return false;
-    const FolderDescriptor folder(row.path);
+    const FileDescriptor folder = openFolderWithoutLinks(row.path);
     const QByteArray name = QFile::encodeName(row.name);
     return isRegularFileIn(folder, name) && ::unlinkat(folder.get(), name.constData(), 0) == 0;
 }

@@ -26,7 +26,6 @@ public:
     // channels are writing, as canonical paths.
     RecordingFileRule(QStringList recordedPrefixes, QStringList liveFiles);
 
-    bool mayDelete(const RecordingRowFile &row) const;
     // Deletes the row's file when the rule allows it; true when it did. The
     // caller deletes the row in any case.
     bool deleteFileOf(const RecordingRowFile &row) const;

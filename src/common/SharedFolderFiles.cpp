@@ -17,22 +17,6 @@ QString systemErrorText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A new file with a fresh name beside path, made as createNewFile makes one.
-int createTemporaryBeside(const QFileInfo &target, QByteArray *temporaryPath)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = QStringLiteral("%1/.%2.%3")
-                                 .arg(target.absolutePath(), target.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        *temporaryPath = QFile::encodeName(name);
-        const int descriptor = ::open(temporaryPath->constData(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
-    }
-    return -1;
-}
-
 } // namespace
 
 bool writeAllBytes(int descriptor, const QByteArray &bytes)
@@ -50,6 +34,19 @@ bool writeAllBytes(int descriptor, const QByteArray &bytes)
         left -= written;
     }
     return true;
+}
+
+int createScratchFileAt(int folder, const QString &stem, QByteArray *name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = QFile::encodeName(
+            QStringLiteral("%1.%2").arg(stem).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const int descriptor =
+            ::openat(folder, name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    return -1;
 }
 
 int createNewFile(const QString &path, mode_t mode, QString *errorText)
@@ -87,8 +84,10 @@ bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *
     struct stat old {};
     const bool hadFile = ::lstat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode);
 
+    const QFileInfo target(path);
     QByteArray temporaryPath;
-    const int descriptor = createTemporaryBeside(QFileInfo(path), &temporaryPath);
+    const int descriptor =
+        createScratchFileAt(AT_FDCWD, target.absolutePath() + QStringLiteral("/.") + target.fileName(), &temporaryPath);
     if (descriptor < 0) {
         *errorText = systemErrorText(errno);
         return false;

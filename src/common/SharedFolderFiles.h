@@ -13,6 +13,12 @@
 // Writes all bytes to the descriptor, going on after interruptions; false on an error (errno says which).
 bool writeAllBytes(int descriptor, const QByteArray &bytes);
 
+// Makes a new file with a fresh name "<stem>.<8 hex digits>" in folder (an
+// open folder descriptor, or AT_FDCWD with a path in stem), exclusively and
+// without following a link, mode 0666 less the umask. Its name relative to
+// folder goes to name; -1 with errno set when no file could be made.
+int createScratchFileAt(int folder, const QString &stem, QByteArray *name);
+
 // Makes a new file for writing and returns its descriptor; -1 when it cannot,
 // with the reason in errorText. A name that exists already, a link included,
 // is refused and left as it is.
