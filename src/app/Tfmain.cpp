@@ -109,10 +109,6 @@ void Tfmain::createControllers()
     // No box for a lost camera: it may happen at 3 a.m. with nobody there. The pane and the status line say it.
     connect(monitoring_, &MonitoringControl::cameraLost, this, &Tfmain::updateStatusLine);
     connect(monitoring_, &MonitoringControl::cameraRestored, this, &Tfmain::updateStatusLine);
-    for (int camera = 1; camera <= 4; ++camera) {
-        // A recording that starts or breaks off by itself (a retry, a full disk) shows in the status line.
-        connect(&station_->channel(camera), &RecordingChannel::panelChanged, this, &Tfmain::updateStatusLine);
-    }
     // Camera 1's channel panel lives inside its hidden capture view.
     channel1Panel_ = new ChannelPanel(station_->channel(1), Panel2->captureView(1));
 }

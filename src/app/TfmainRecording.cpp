@@ -43,8 +43,5 @@ QString Tfmain::statusLineText()
 
 void Tfmain::updateStatusLine()
 {
-    // Channels still report while the window takes its controllers down.
-    if (!station_)
-        return;
     statusLine->setText(statusLineText());
 }
