@@ -247,7 +247,7 @@ private:
     void createControllers();
     void blankPanesForOpen(int camera);
     void showCameraSettings(int camera);
-    void showFrame(int camera, const QImage &picture, const QImage &stamped, qint64 capturedAtNs);
+    void showFrame(int camera, const SharedFrame &frame);
     void createBrowser();
     void placePickerButton(QLineEdit *field, QPushButton *button);
 

@@ -83,15 +83,14 @@ void Tfmain::ImageEnView3DShowNewFrame() { monitoring_->takeFrame(3); }
 // Camera 4's frame: capture view, pane, enlarged view, stamp, frame slot.
 void Tfmain::ImageEnView4DShowNewFrame() { monitoring_->takeFrame(4); }
 
-// A frame taken by monitoring control: the pane and the enlarged view get the
-// picture as captured, the hidden capture view the stamped one.
-void Tfmain::showFrame(int camera, const QImage &picture, const QImage &stamped, qint64 capturedAtNs)
+// A frame taken by monitoring control: the pane and the enlarged view show its
+// picture as captured, without the stamp the recordings carry.
+void Tfmain::showFrame(int camera, const SharedFrame &frame)
 {
     const int paneCode = PaneCodes::paneCodeFor(camera, GlobalSettings->strstsl);
     if (ImageView *pane = Panel2->pane(paneCode)) {
-        pane->setPicture(picture, capturedAtNs);
+        pane->setPicture(frame->picture, frame->capturedAtNs);
         if (Panel2->selectedPane() == paneCode)
-            Panel2->imgall->setPicture(picture, capturedAtNs);
+            Panel2->imgall->setPicture(frame->picture, frame->capturedAtNs);
     }
-    Panel2->captureView(camera)->setPicture(stamped);
 }

@@ -1,43 +1,56 @@
 #pragma once
 
+#include "common/CameraFrame.h"
+
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
 #include <array>
 #include <utility>
 
-// Frame slot N holds camera N's latest finished (time-stamped) picture. The GUI
-// thread publishes a new picture per frame; recording workers take copies from
-// their own threads. QImage is implicitly shared, so a copy costs no pixels, and a
-// published picture is never drawn on again (the GUI thread always publishes a
-// fresh one), so readers never see a half-written frame.
+// Frame slot N holds camera N's latest finished (stamped) frame. The camera's
+// thread publishes each new frame; recordings and snapshots take it from
+// theirs. Frames are shared and never changed once published, so taking one
+// costs a reference, and a reader never sees a half-written picture. A reader
+// slower than the camera skips frames; nothing queues.
 class FrameSlot
 {
 public:
-    void publish(const QImage &picture)
+    void publish(SharedFrame frame)
     {
         QMutexLocker lock(&mutex_);
-        picture_ = picture;
+        frame_ = std::move(frame);
         ++published_;
     }
 
-    QImage current() const
+    // A picture as it is, with no stamp of its own (snapshots and tests).
+    void publish(const QImage &picture) { publish(frameOfPicture(picture)); }
+
+    SharedFrame frame() const
     {
         QMutexLocker lock(&mutex_);
-        return picture_;
+        return frame_;
     }
 
-    // The current picture with the number of pictures published so far, so a
+    // The current frame with the number of frames published so far, so a
     // reader can count what it skipped or took twice.
-    std::pair<QImage, quint64> currentWithCount() const
+    std::pair<SharedFrame, quint64> frameWithCount() const
     {
         QMutexLocker lock(&mutex_);
-        return {picture_, published_};
+        return {frame_, published_};
+    }
+
+    // The current picture with its stamp, as a snapshot saves it; null
+    // until the camera's first frame.
+    QImage current() const
+    {
+        const SharedFrame latest = frame();
+        return latest ? latest->stampedPicture() : QImage();
     }
 
 private:
     mutable QMutex mutex_;
-    QImage picture_; // empty until the camera's first frame
+    SharedFrame frame_; // empty until the camera's first frame
     quint64 published_ = 0;
 };
 

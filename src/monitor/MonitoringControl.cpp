@@ -3,9 +3,7 @@
 #include "common/AppError.h"
 #include "common/Clock.h"
 #include "common/CommandGuard.h"
-#include "common/DateText.h"
 #include "common/FrameSlots.h"
-#include "monitor/FrameStamp.h"
 #include "monitor/NoSignalPicture.h"
 #include "monitor/capture/CameraCapture.h"
 #include "settings/CameraCount.h"
@@ -39,9 +37,13 @@ MonitoringControl::MonitoringControl(CaptureBackend *backend, FrameSlots &frameS
     for (int camera = 1; camera <= 4; ++camera) {
         // On the capture thread: the recording gets each frame stamped as it
         // arrives, however long the GUI thread is busy.
+        cameraThreadFinishing_[camera - 1].finishing = std::make_unique<FrameFinishing>(clock_);
+        windowFinishing_[camera - 1] = std::make_unique<FrameFinishing>(clock_);
         capture(camera).setFrameFinisher([this, camera](CapturedFrame &frame) {
-            frame.stamped = stamped(frame.image);
-            frameSlots_.slot(camera).publish(frame.stamped);
+            CameraThreadFinishing &finishing = cameraThreadFinishing_[camera - 1];
+            std::lock_guard lock(finishing.mutex);
+            frame.finished = finishing.finishing->finish(frame.image, std::move(frame.video), frame.capturedAtNs);
+            frameSlots_.slot(camera).publish(frame.finished);
         });
         auto &retry = retryTimers_[camera - 1];
         retry = std::make_unique<QTimer>();
@@ -99,6 +101,7 @@ void MonitoringControl::setRetryIntervalMs(int intervalMs)
 void MonitoringControl::onSignalLost(int camera)
 {
     noSignalPictures_[camera - 1] = noSignalPicture(lastPictures_[camera - 1], capture(camera).captureSize(), camera);
+    noSignalRecorded_[camera - 1] = yuvFrameOf(noSignalPictures_[camera - 1]);
     presentNoSignal(camera);
     noSignalTimers_[camera - 1]->start();
     retryTimers_[camera - 1]->start();
@@ -121,7 +124,8 @@ void MonitoringControl::endLoss(int camera)
 // running time: the recording goes on at its pace and shows when the loss began and ended.
 void MonitoringControl::presentNoSignal(int camera)
 {
-    publish(camera, noSignalPictures_[camera - 1], 0);
+    const FramePtr &recorded = noSignalRecorded_[camera - 1];
+    publish(camera, noSignalPictures_[camera - 1], FramePtr(recorded ? av_frame_clone(recorded.get()) : nullptr), 0);
 }
 
 void MonitoringControl::refreshDevices()
@@ -225,24 +229,16 @@ void MonitoringControl::takeFrame(int camera)
     if (frame.image.isNull())
         return;
     lastPictures_[camera - 1] = frame.image;
-    // Stamped and in the frame slot already, unless it came before the finisher was set.
-    if (frame.stamped.isNull())
-        publish(camera, frame.image, frame.capturedAtNs);
+    // Finished and in the frame slot already, unless it came before the finisher was set.
+    if (!frame.finished)
+        publish(camera, frame.image, std::move(frame.video), frame.capturedAtNs);
     else
-        emit framePresented(camera, frame.image, frame.stamped, frame.capturedAtNs);
+        emit framePresented(camera, frame.finished);
 }
 
-QImage MonitoringControl::stamped(const QImage &picture) const
+void MonitoringControl::publish(int camera, const QImage &picture, FramePtr recorded, qint64 capturedAtNs)
 {
-    // Drawing on the shared picture makes it a copy of its own, so the panes keep theirs unstamped.
-    QImage copy = picture;
-    drawTimeStamp(copy, DateText::fromDateTime(clock_.now()));
-    return copy;
-}
-
-void MonitoringControl::publish(int camera, const QImage &picture, qint64 capturedAtNs)
-{
-    const QImage stampedPicture = stamped(picture);
-    frameSlots_.slot(camera).publish(stampedPicture);
-    emit framePresented(camera, picture, stampedPicture, capturedAtNs);
+    const SharedFrame frame = windowFinishing_[camera - 1]->finish(picture, std::move(recorded), capturedAtNs);
+    frameSlots_.slot(camera).publish(frame);
+    emit framePresented(camera, frame);
 }

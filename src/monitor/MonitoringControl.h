@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/FrameFinishing.h"
 #include "monitor/capture/CaptureTypes.h"
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CameraCapture;
 class CaptureBackend;
@@ -73,8 +75,8 @@ public:
     // Binds and connects camera N (without running it) for its device dialog; throws AppError.
     void prepareCamera(int camera);
 
-    // Takes camera N's newest frame: stamps it with the date and time, publishes
-    // it to frame slot N and announces it.
+    // Takes camera N's newest frame and announces it; it was stamped and put
+    // in frame slot N on the camera's thread already.
     void takeFrame(int camera);
 
     // Cameras that stopped sending while monitoring is on, in ascending order.
@@ -91,8 +93,8 @@ public:
 signals:
     // Monitoring was switched on or off.
     void monitoringChanged(bool on);
-    // A frame of camera N: the picture as captured for the panes, and the stamped one.
-    void framePresented(int camera, const QImage &picture, const QImage &stamped, qint64 capturedAtNs);
+    // A frame of camera N, as it is in frame slot N: its picture for the panes.
+    void framePresented(int camera, const SharedFrame &frame);
     // Camera N stopped sending (device gone, read error, silence); it is retried by itself.
     void cameraLost(int camera);
     // Camera N sends again.
@@ -104,9 +106,8 @@ private:
     void onSignalRestored(int camera);
     void presentNoSignal(int camera);
     void endLoss(int camera);
-    void publish(int camera, const QImage &picture, qint64 capturedAtNs);
-    // The picture with the date and time drawn on a copy of its own.
-    QImage stamped(const QImage &picture) const;
+    // Finishes a picture on the window's thread, puts it in frame slot N and announces it.
+    void publish(int camera, const QImage &picture, FramePtr recorded, qint64 capturedAtNs);
 
     FrameSlots &frameSlots_;
     const Clock &clock_;
@@ -116,6 +117,16 @@ private:
     std::array<bool, 4> cameraOpened_{};
     std::array<QImage, 4> lastPictures_;
     std::array<QImage, 4> noSignalPictures_; // made once per loss, stamped at each renewal
+    std::array<FramePtr, 4> noSignalRecorded_; // their recorded form, converted once per loss
+    // Each camera's thread finishes its frames; a stopping and a starting
+    // session of one camera may overlap, hence the lock.
+    struct CameraThreadFinishing
+    {
+        std::mutex mutex;
+        std::unique_ptr<FrameFinishing> finishing;
+    };
+    std::array<CameraThreadFinishing, 4> cameraThreadFinishing_;
+    std::array<std::unique_ptr<FrameFinishing>, 4> windowFinishing_;
     std::array<std::unique_ptr<QTimer>, 4> retryTimers_;
     std::array<std::unique_ptr<QTimer>, 4> noSignalTimers_;
     QStringList deviceNames_;

@@ -252,15 +252,15 @@ void RecordingChannel::btnPicturesClick()
     emit panelChanged();
 }
 
-QImage RecordingChannel::FIAReadFrameCanvas()
+SharedFrame RecordingChannel::FIAReadFrameCanvas()
 {
-    auto [picture, count] = setup_.frameSlot->currentWithCount();
+    auto [frame, count] = setup_.frameSlot->frameWithCount();
     if (count == lastPictureCount_)
         ++repeatedFrames_;
     else if (lastPictureCount_ != 0 && count > lastPictureCount_ + 1)
         skippedFrames_ += count - lastPictureCount_ - 1;
     lastPictureCount_ = count;
-    return picture;
+    return frame;
 }
 
 void RecordingChannel::FFEncoderProgress(const ProgressInfo &info)

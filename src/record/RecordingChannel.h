@@ -90,8 +90,8 @@ public:
     // Enables "open" again.
     void btnPicturesClick();
 
-    // The encoder's request for a picture (worker thread): the frame slot's current one.
-    QImage FIAReadFrameCanvas();
+    // The encoder's request for a picture (worker thread): the frame slot's current frame.
+    SharedFrame FIAReadFrameCanvas();
     // Of the pictures the encoder asked for since the channel was made: how many
     // were the one it had already (the camera sent nothing new in time), and how
     // many newer ones it never saw (the camera sent faster than the recording takes).

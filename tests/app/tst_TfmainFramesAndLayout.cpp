@@ -27,9 +27,10 @@ void startWithCameras(MainWindowFixture &f, const QString &count, int devices)
 void deliver(MainWindowFixture &f, int camera, QColor colour)
 {
     f.cameras.session(f.window->capture(camera).boundDeviceIndex())->deliverFrame(colour);
-    // The frame slot has it at once; the panes once the window has handled it.
+    // The frame slot has it at once; the camera's pane once the window has handled it.
     QCOMPARE(f.window->frameSlots().slot(camera).current().pixelColor(320, 400), colour);
-    QTRY_COMPARE(f.window->displayArea()->captureView(camera)->picture().pixelColor(320, 400), colour);
+    const int paneCode = PaneCodes::paneCodeFor(camera, f.settings->strstsl);
+    QTRY_COMPARE(f.window->displayArea()->pane(paneCode)->picture().pixelColor(320, 400), colour);
 }
 
 bool hasWhiteInCorner(const QImage &image)
@@ -65,10 +66,9 @@ void FramesAndLayoutTest::stampedFrameReachesSlotAndUnstampedFrameReachesPane()
     QVERIFY(f.window->frameSlots().slot(1).current().isNull()); // empty until the first frame
     startWithCameras(f, "1", 1);
     f.cameras.session(0)->deliverFrame(Qt::black);
-    QTRY_VERIFY(!f.window->displayArea()->captureView(1)->picture().isNull());
+    QTRY_VERIFY(!f.window->displayArea()->pane(1)->picture().isNull());
     const QImage slot = f.window->frameSlots().slot(1).current();
     QVERIFY(hasWhiteInCorner(slot));
-    QVERIFY(hasWhiteInCorner(f.window->displayArea()->captureView(1)->picture()));
     QVERIFY(!hasWhiteInCorner(f.window->displayArea()->pane(1)->picture()));
 }
 

@@ -122,6 +122,32 @@ private:
     std::thread thread_;
 };
 
+// Picture N of a recording as a player shows it, or a null image.
+QImage pictureOf(const QString &path, int frame, QSize size)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-vf", QString("select=eq(n\\,%1)").arg(frame), "-frames:v",
+                            "1", "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
+    if (!ffmpeg.waitForFinished(30000))
+        return {};
+    const QByteArray pixels = ffmpeg.readAllStandardOutput();
+    if (pixels.size() != size.width() * size.height() * 4)
+        return {};
+    return QImage(reinterpret_cast<const uchar *>(pixels.constData()), size.width(), size.height(),
+                  QImage::Format_RGB32)
+        .copy();
+}
+
+// Near-white pixels in the top-left corner, where the date and time go.
+int stampPixels(const QImage &picture)
+{
+    int white = 0;
+    for (int y = 0; y < picture.height() / 15; ++y)
+        for (int x = 0; x < picture.width() * 2 / 5; ++x)
+            white += QColor(picture.pixel(x, y)).lightness() > 150;
+    return white;
+}
+
 int probedFrames(const QString &path)
 {
     return probe(path).section(',', 3, 3).toInt();
@@ -269,6 +295,15 @@ void RecordingTest::monitoringRecordsEveryOpenedCameraIntoPlayableFiles()
         const QString probed = probe(row.strpath);
         QVERIFY2(probed.startsWith("mpeg2video," + size + ","), qPrintable(probed));
         QVERIFY2(qAbs(probedFrames(row.strpath) - 60) <= 8, qPrintable(probed));
+        // The camera's picture, with the date and time in its corner.
+        const QImage first = pictureOf(row.strpath, 45, row.wjid == 4 ? QSize(320, 240) : QSize(640, 480));
+        QVERIFY(!first.isNull());
+        const QColor expected = QColor::fromHsv(row.wjid * 80, 200, 200);
+        const QColor centre = first.pixelColor(first.width() / 2, first.height() / 2);
+        QVERIFY2(qAbs(centre.red() - expected.red()) + qAbs(centre.green() - expected.green())
+                         + qAbs(centre.blue() - expected.blue()) < 30,
+                 qPrintable(centre.name() + " for " + expected.name()));
+        QVERIFY2(stampPixels(first) > 100, qPrintable(QString::number(stampPixels(first))));
     }
 }
 

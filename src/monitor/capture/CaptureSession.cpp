@@ -27,10 +27,11 @@ void CaptureSession::setFrameFinisher(FrameFinisher finisher)
     finisher_ = std::move(finisher);
 }
 
-void CaptureSession::publishFrame(QImage image)
+void CaptureSession::publishFrame(QImage image, FramePtr video)
 {
     CapturedFrame frame;
     frame.image = std::move(image);
+    frame.video = std::move(video);
     frame.capturedAtNs = steadyNowNs();
     frame.sequence = nextSequence_.fetch_add(1);
     {

@@ -56,8 +56,9 @@ signals:
 protected:
     explicit CaptureSession(QSize frameSize, QObject *parent = nullptr);
 
-    // Any thread: stamp the picture with the time and sequence and post it.
-    void publishFrame(QImage image);
+    // Any thread: give the picture (and, when the device has it, its YUV
+    // form) its time and sequence, finish it and post it.
+    void publishFrame(QImage image, FramePtr video = nullptr);
     // Any thread: report the end of capture; later calls do nothing.
     void reportEnded(const QString &reason);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/CameraFrame.h"
+#include "common/FfmpegHandles.h"
+
 #include <QImage>
 #include <QList>
 #include <QPair>
@@ -18,8 +21,10 @@ struct VideoFormat
 struct CapturedFrame
 {
     QImage image;              // Format_RGB32, at the session's capture size
-    QImage stamped;            // with the date and time, as recordings take it; empty
-                               // when the frame was not finished on its way in
+    FramePtr video;            // the decoder's picture in YUV 4:2:0 at the same size,
+                               // when the device gave one; unstamped
+    SharedFrame finished;      // converted and stamped, as everything downstream takes
+                               // it; empty when the frame was not finished on its way in
     qint64 capturedAtNs = 0;   // steady clock, when the frame was decoded
     quint64 sequence = 0;      // 1 for a session's first frame, then counting up
 };

@@ -108,7 +108,8 @@ std::unique_ptr<FfmpegCaptureInput> FfmpegCaptureInput::open(const CaptureInputR
     return input;
 }
 
-FfmpegCaptureInput::ReadResult FfmpegCaptureInput::readFrame(QImage *picture, QString *failure)
+FfmpegCaptureInput::ReadResult FfmpegCaptureInput::readFrame(QImage *picture, FramePtr *video,
+                                                              QString *failure)
 {
     if (unplugged_ && unplugged_->load()) {
         *failure = ffmpegErrorText(AVERROR(ENODEV));
@@ -118,6 +119,7 @@ FfmpegCaptureInput::ReadResult FfmpegCaptureInput::readFrame(QImage *picture, QS
         int result = avcodec_receive_frame(decoder_.get(), frame_.get());
         if (result == 0) {
             *picture = converter_.convert(*frame_);
+            *video = converter_.toRecordedForm(*frame_);
             av_frame_unref(frame_.get());
             if (!picture->isNull())
                 return ReadResult::Frame;

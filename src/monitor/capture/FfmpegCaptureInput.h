@@ -39,7 +39,7 @@ public:
                                                      const std::atomic<bool> *stopRequested);
 
     // Reads until one picture is decoded, the source has nothing yet, or it fails.
-    ReadResult readFrame(QImage *picture, QString *failure);
+    ReadResult readFrame(QImage *picture, FramePtr *video, QString *failure);
 
     ~FfmpegCaptureInput();
 

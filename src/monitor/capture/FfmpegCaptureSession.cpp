@@ -65,11 +65,12 @@ void FfmpegCaptureSession::captureThread(const CaptureInputRequest &request, Ope
 void FfmpegCaptureSession::captureLoop(FfmpegCaptureInput &input)
 {
     QImage picture;
+    FramePtr video;
     QString failure;
     while (!stopRequested_) {
-        switch (input.readFrame(&picture, &failure)) {
+        switch (input.readFrame(&picture, &video, &failure)) {
         case FfmpegCaptureInput::ReadResult::Frame:
-            publishFrame(std::move(picture));
+            publishFrame(std::move(picture), std::move(video));
             picture = QImage();
             break;
         case FfmpegCaptureInput::ReadResult::NoFrameYet:

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -43,12 +44,17 @@ void ImageView::setZoomPercent(int percent)
 void ImageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    if (picture_.isNull())
+    const QColor background = palette().color(QPalette::Window);
+    if (picture_.isNull()) {
+        painter.fillRect(rect(), background);
         return;
-    const QSizeF shown = QSizeF(picture_.size()) * (zoomPercent_ / 100.0);
-    const QRectF target((width() - shown.width()) / 2.0, (height() - shown.height()) / 2.0,
-                        shown.width(), shown.height());
+    }
+    const QSize shown = (QSizeF(picture_.size()) * (zoomPercent_ / 100.0)).toSize();
+    const QRect target(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+    // Each pixel is painted once: thirty times a second for four cameras, a
+    // background under the picture would cost as much as the picture itself.
+    for (const QRect &margin : QRegion(rect()).subtracted(target))
+        painter.fillRect(margin, background);
     if (zoomPercent_ != 100)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture_);

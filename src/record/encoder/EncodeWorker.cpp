@@ -207,7 +207,12 @@ void EncodeWorker::writeFrames(EncodeTask &task, std::unique_ptr<VideoWriter> &w
             // a stop coming in while the source answers does not extend.
             const qint64 framesDue = realTime ? pacer.framesDueBy(SteadyClock::now() - start)
                                               : framesWritten + 1;
-            scaler.fill(writer->nextFrame(), task.source ? task.source->read() : QImage());
+            const SharedFrame frame = task.source ? task.source->read() : nullptr;
+            const AVFrame *picture = frame ? frame->recorded.get() : nullptr;
+            if (picture && writer->takesAsItIs(*picture))
+                writer->usePicture(*picture);
+            else
+                scaler.fill(writer->nextFrame(), picture);
             writeUpTo(framesDue);
 
             const SteadyClock::time_point now = SteadyClock::now();

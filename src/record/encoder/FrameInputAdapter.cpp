@@ -1,16 +1,15 @@
 #include "record/encoder/FrameInputAdapter.h"
 
-
-void FrameSource::set(std::function<QImage()> readPicture)
+void FrameSource::set(std::function<SharedFrame()> readFrame)
 {
     std::lock_guard lock(mutex_);
-    readPicture_ = std::move(readPicture);
+    readFrame_ = std::move(readFrame);
 }
 
-QImage FrameSource::read() const
+SharedFrame FrameSource::read() const
 {
     std::lock_guard lock(mutex_);
-    return readPicture_ ? readPicture_() : QImage();
+    return readFrame_ ? readFrame_() : nullptr;
 }
 
 FrameInputAdapter::FrameInputAdapter(QObject *parent)
@@ -25,7 +24,7 @@ FrameInputAdapter::~FrameInputAdapter()
     source_->set(nullptr);
 }
 
-void FrameInputAdapter::setFrameSource(std::function<QImage()> readPicture)
+void FrameInputAdapter::setFrameSource(std::function<SharedFrame()> readFrame)
 {
-    source_->set(std::move(readPicture));
+    source_->set(std::move(readFrame));
 }

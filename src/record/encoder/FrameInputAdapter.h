@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include "common/CameraFrame.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,13 +15,13 @@
 class FrameSource
 {
 public:
-    void set(std::function<QImage()> readPicture);
-    // The current picture; a null image when there is none yet.
-    QImage read() const;
+    void set(std::function<SharedFrame()> readFrame);
+    // The current frame; null when there is none yet.
+    SharedFrame read() const;
 
 private:
     mutable std::mutex mutex_;
-    std::function<QImage()> readPicture_;
+    std::function<SharedFrame()> readFrame_;
 };
 
 // The "frameinput" input of an encoding task: the task is handed the
@@ -33,10 +34,11 @@ public:
     explicit FrameInputAdapter(QObject *parent = nullptr);
     ~FrameInputAdapter() override;
 
-    // Called on the worker thread at the frame rate; returns the picture to
-    // record (any size and format, stretched over the whole frame), or a
-    // null image for a black frame.
-    void setFrameSource(std::function<QImage()> readPicture);
+    // Called on the worker thread at the frame rate; returns the frame to
+    // record (its recorded form is encoded as it is when it has the file's
+    // size, and stretched over the whole picture otherwise), or null for a
+    // black frame.
+    void setFrameSource(std::function<SharedFrame()> readFrame);
 
     // What a task reads from; it stays valid while the task holds it, even
     // if the adapter goes away (the task then records black).

@@ -148,9 +148,34 @@ VideoWriter::~VideoWriter()
 
 AVFrame *VideoWriter::nextFrame()
 {
+    if (borrowed_) {
+        // The last picture was a camera's: give the frame a buffer of its own again.
+        av_frame_unref(frame_.get());
+        frame_->format = codecContext_->pix_fmt;
+        frame_->width = codecContext_->width;
+        frame_->height = codecContext_->height;
+        check(av_frame_get_buffer(frame_.get(), 0), "cannot allocate a frame");
+        borrowed_ = false;
+    }
     // The encoder may still hold the previous picture.
     check(av_frame_make_writable(frame_.get()), "cannot reuse the frame");
     return frame_.get();
+}
+
+bool VideoWriter::takesAsItIs(const AVFrame &picture) const
+{
+    return picture.format == codecContext_->pix_fmt && picture.width == codecContext_->width
+        && picture.height == codecContext_->height;
+}
+
+void VideoWriter::usePicture(const AVFrame &picture)
+{
+    av_frame_unref(frame_.get());
+    check(av_frame_ref(frame_.get(), &picture), "cannot take the picture");
+    // A decoder marks its pictures as key frames; the encoder chooses its own.
+    frame_->pict_type = AV_PICTURE_TYPE_NONE;
+    frame_->key_frame = 0;
+    borrowed_ = true;
 }
 
 void VideoWriter::writeFrame(qint64 frameIndex)

@@ -22,6 +22,12 @@ public:
 
     // The frame to fill before writeFrame; writable once this returns.
     AVFrame *nextFrame();
+    // True when the picture has the encoder's size and format, so it can be
+    // encoded as it is with usePicture.
+    bool takesAsItIs(const AVFrame &picture) const;
+    // The next frames written are this picture, shared, not copied; it must
+    // not change while the writer holds it (a camera's frames never do).
+    void usePicture(const AVFrame &picture);
     // Encodes the frame as frame number frameIndex (its time is frameIndex / rate).
     void writeFrame(qint64 frameIndex);
     // Hands everything buffered so far to the sink.
@@ -38,6 +44,7 @@ private:
     AVStream *stream_ = nullptr;  // owned by formatContext_
     CodecContextPtr codecContext_;
     FramePtr frame_;
+    bool borrowed_ = false; // frame_ holds a reference to a picture from outside
     PacketPtr packet_;
     IoContextPtr ioContext_;
 };

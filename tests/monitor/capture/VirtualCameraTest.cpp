@@ -63,9 +63,9 @@ void VirtualCameraTest::deliversMovingFramesOfTheCaptureSize()
     capture.setCaptureSize(640, 480);
     capture.run();
 
-    QList<CapturedFrame> frames;
+    std::vector<CapturedFrame> frames;
     connect(&capture, &CameraCapture::frameReady, this,
-            [&] { frames.append(capture.takeLatestFrame()); });
+            [&] { frames.push_back(capture.takeLatestFrame()); });
     QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 5, 5000);
     capture.disconnectDevice();
 
@@ -73,10 +73,14 @@ void VirtualCameraTest::deliversMovingFramesOfTheCaptureSize()
         QCOMPARE(frame.image.size(), QSize(640, 480));
         QCOMPARE(frame.image.format(), QImage::Format_RGB32);
         QCOMPARE(qAlpha(frame.image.pixel(320, 240)), 255);
+        // The recorded form comes with it, in the encoders' format and size.
+        QVERIFY(frame.video);
+        QCOMPARE(frame.video->format, int(AV_PIX_FMT_YUV420P));
+        QCOMPARE(QSize(frame.video->width, frame.video->height), QSize(640, 480));
     }
-    QVERIFY(frames.last().sequence > frames.first().sequence);
-    QVERIFY(frames.last().capturedAtNs > frames.first().capturedAtNs);
-    QVERIFY(frames.first().image != frames.last().image);   // the pattern moves
+    QVERIFY(frames.back().sequence > frames.front().sequence);
+    QVERIFY(frames.back().capturedAtNs > frames.front().capturedAtNs);
+    QVERIFY(frames.front().image != frames.back().image);   // the pattern moves
     // The moving diagonal may cover the corner for a while, the pattern's clock box always would.
     QVERIFY2(std::any_of(frames.cbegin(), frames.cend(),
                          [](const CapturedFrame &frame) { return topLeftShowsTheColourBar(frame.image); }),

@@ -116,3 +116,11 @@ ProbedVideo probeVideo(const QString &path)
         probed.pictureTypes += line.trimmed().left(1);
     return probed;
 }
+
+std::function<SharedFrame()> asFrames(std::function<QImage()> pictures)
+{
+    return [pictures = std::move(pictures)]() -> SharedFrame {
+        const QImage picture = pictures();
+        return picture.isNull() ? nullptr : frameOfPicture(picture);
+    };
+}

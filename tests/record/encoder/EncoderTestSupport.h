@@ -11,8 +11,12 @@
 QString channelInputOptions(const QString &frameSize, bool realTime = true);
 QString channelOutputOptions(const QString &bitRateKbps, const QString &frameSize);
 
-// A picture source for an adapter whose picture changes with every call.
+// A picture source whose picture changes with every call.
 std::function<QImage()> movingPicture(QSize size);
+
+// An adapter's frame source over a picture source: each picture becomes a
+// frame, as the "no signal" picture does.
+std::function<SharedFrame()> asFrames(std::function<QImage()> pictures);
 
 // Adds one task from the adapter to the file and starts it; fails the test
 // (returns false) when the encoder refuses the task.

@@ -22,7 +22,7 @@ int main(int argc, char **argv)
     }
     const QSize frameSize(640, 480);
     FrameInputAdapter adapter;
-    adapter.setFrameSource(movingPicture(frameSize));
+    adapter.setFrameSource(asFrames(movingPicture(frameSize)));
     RecordingEncoder encoder;
     QObject::connect(&encoder, &RecordingEncoder::progress, [](const ProgressInfo &info) {
         std::printf("%d\n", info.frameNumber);

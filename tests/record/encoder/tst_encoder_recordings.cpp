@@ -96,7 +96,7 @@ void EncoderRecordingsTest::matchesWhatTheCommandLineToolWrites()
     ToolDecodedPictures pictures(testPattern, QSize(640, 480), referenceFrames);
     QVERIFY(pictures.isOpen());
     FrameInputAdapter adapter;
-    adapter.setFrameSource([&pictures] { return pictures.next(); });
+    adapter.setFrameSource(asFrames([&pictures] { return pictures.next(); }));
     RecordingEncoder encoder;
     QSignalSpy terminateSpy(&encoder, &RecordingEncoder::terminated);
     QVERIFY(startRecording(encoder, adapter, ourPath,
@@ -160,7 +160,7 @@ void EncoderRecordingsTest::realTimeRecordingKeepsWallClockLength()
     QFETCH(std::function<QImage()>, source);
     const QString path = dir_.filePath(QStringLiteral("paced-%1.mpg").arg(QTest::currentDataTag()));
     FrameInputAdapter adapter;
-    adapter.setFrameSource(source);
+    adapter.setFrameSource(asFrames(source));
     RecordingEncoder encoder;
     QElapsedTimer wallClock;
     wallClock.start();

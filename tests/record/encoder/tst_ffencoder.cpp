@@ -158,7 +158,7 @@ void FFEncoderTest::stopReturnsWithTheFileFinished()
 {
     RecordingEncoder encoder;
     FrameInputAdapter adapter;
-    adapter.setFrameSource(movingPicture(QSize(800, 600)));
+    adapter.setFrameSource(asFrames(movingPicture(QSize(800, 600))));
     QSignalSpy progressSpy(&encoder, &RecordingEncoder::progress);
     QSignalSpy terminateSpy(&encoder, &RecordingEncoder::terminated);
     const QString path = dir_.filePath(QStringLiteral("stop.mpg"));
@@ -192,7 +192,7 @@ void FFEncoderTest::stopRightAfterStartRepeatedly()
 {
     RecordingEncoder encoder;
     FrameInputAdapter adapter;
-    adapter.setFrameSource(movingPicture(QSize(640, 480)));
+    adapter.setFrameSource(asFrames(movingPicture(QSize(640, 480))));
     QSignalSpy progressSpy(&encoder, &RecordingEncoder::progress);
     for (int round = 0; round < 3; ++round) {
         const QString path = dir_.filePath(QStringLiteral("quick%1.mpg").arg(round));
@@ -233,7 +233,7 @@ void FFEncoderTest::writeErrorEndsOnlyThatRecording()
     const QString failingPath = dir_.filePath(QStringLiteral("diskfull.mpg"));
     const QString otherPath = dir_.filePath(QStringLiteral("neighbour.mpg"));
     FrameInputAdapter adapter;
-    adapter.setFrameSource(movingPicture(QSize(640, 480)));
+    adapter.setFrameSource(asFrames(movingPicture(QSize(640, 480))));
 
     RecordingEncoder neighbour;
     QVERIFY(startRecording(neighbour, adapter, otherPath, channelInputOptions(QStringLiteral("320x240")),

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "common/CameraFrame.h"
+#include "common/FrameStamp.h"
+
+class Clock;
+
+// Makes the frame everything downstream shares: the picture to show and its
+// recorded form with the clock's date and time in the corner. One per thread
+// that finishes frames (each camera's own, and the window's for the
+// "no signal" picture), since the stamp keeps its letters between frames.
+class FrameFinishing
+{
+public:
+    explicit FrameFinishing(const Clock &clock) : clock_(clock) {}
+
+    // `recorded` is the picture's YUV 4:2:0 form when the device gave one;
+    // otherwise the picture is converted here.
+    SharedFrame finish(const QImage &picture, FramePtr recorded, qint64 capturedAtNs);
+
+private:
+    const Clock &clock_;
+    YuvTimeStamp stamp_;
+};
