@@ -235,20 +235,14 @@ void Tfmain::N13Click()
     QCoreApplication::exit(0);
 }
 
-// Settings menu: close the cameras around the settings dialog, then reopen them for the new count.
+// Settings menu: the settings dialog, with the cameras closed around it and reopened for the new count.
 void Tfmain::Saveframes1Click()
 {
-    if (monitoringOn())
-        BitBtn8Click();
-    if (services_.showSettingsDialog)
-        services_.showSettingsDialog(this);
-    if (monitoringOn()) {
-        BitBtn7Click();
-        // The channels ran on through the dialog: a camera no longer in use ends
-        // its file now, a camera newly in use starts recording now.
-        recording_->followCameraCount();
-        updateStatusLine();
-    }
+    station_->changeSettings([this] {
+        if (services_.showSettingsDialog)
+            services_.showSettingsDialog(this);
+    });
+    updateStatusLine();
 }
 
 // Page switch: the query page stops monitoring and queries; the monitoring page starts it again.

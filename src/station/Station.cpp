@@ -69,3 +69,14 @@ RecordingFileRule Station::fileRule() const
 {
     return recording_.fileRule(recordingFolders_, recordingPrefix());
 }
+
+void Station::changeSettings(const std::function<void()> &change)
+{
+    if (monitoring_.monitoringOn())
+        monitoring_.closeCamerasForCount();
+    change();
+    if (monitoring_.monitoringOn()) {
+        monitoring_.openCamerasForCount();
+        recording_.followCameraCount();
+    }
+}

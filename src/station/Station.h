@@ -11,10 +11,13 @@
 #include "snapshot/SnapshotController.h"
 
 #include <QObject>
+
+#include <functional>
 #include <QString>
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class CaptureBackend;
@@ -65,6 +68,12 @@ public:
     // The window's `Txstwo` and `typdel`.
     QTimer &rotationTimer() { return rotationTimer_; }
     QTimer &reclaimTimer() { return reclaimTimer_; }
+
+    // The settings menu: while monitoring, the cameras close around the change
+    // (the dialog) and reopen for the new count; the recordings run on through
+    // it, and afterwards a camera no longer in use finishes its file and a
+    // camera newly in use starts recording. Throws AppError as a start does.
+    void changeSettings(const std::function<void()> &change);
 
     // The save folder as names are made from it, a relative one taken against the program's folder.
     QString recordingPrefix() const;

@@ -396,9 +396,7 @@ void RecordingTest::settingsMenuLeavesRecordingRunning()
     startMonitoring(f, "1");
     const QString file = f.channel(1).outputPath();
     monitorFor(f, 500);
-    // What the settings menu does around its dialog while monitoring is on.
-    f.monitoring.closeCamerasForCount();
-    f.monitoring.openCamerasForCount();
+    f.station.changeSettings([] {}); // the settings menu, its dialog closed unchanged
     QVERIFY(f.channel(1).isRecording());
     QCOMPARE(f.channel(1).outputPath(), file);
     monitorFor(f, 500);
@@ -428,11 +426,7 @@ void RecordingTest::changedCameraCountTakesEffectAtOnce()
     monitorFor(f, 700);
     const QString camera2File = f.channel(2).outputPath();
 
-    // What the settings menu does around its dialog while monitoring is on.
-    f.monitoring.closeCamerasForCount();
-    f.settings->strstsl = countAfter;
-    f.monitoring.openCamerasForCount();
-    runGuarded(f.prompter, [&f] { f.recording.followCameraCount(); });
+    runGuarded(f.prompter, [&] { f.station.changeSettings([&] { f.settings->strstsl = countAfter; }); });
     QVERIFY(f.prompter.shown.isEmpty());
 
     QVERIFY(f.channel(1).isRecording());
