@@ -19,13 +19,8 @@ FramePtr yuvFrameOf(const QImage &picture)
     const QImage source = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
         ? picture
         : picture.convertToFormat(QImage::Format_RGB32);
-    FramePtr frame(av_frame_alloc());
+    FramePtr frame = allocatedFrame(AV_PIX_FMT_YUV420P, source.width(), source.height());
     if (!frame)
-        return nullptr;
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = source.width();
-    frame->height = source.height();
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
         return nullptr;
     // 0xAARRGGBB words are B, G, R, A in memory on a little-endian machine.
     const AVPixelFormat sourceFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;

@@ -70,6 +70,21 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFreer>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFreer>;
 
+// A new frame with a buffer of its own for a picture of that format and size;
+// null when memory runs out.
+inline FramePtr allocatedFrame(AVPixelFormat format, int width, int height)
+{
+    FramePtr frame(av_frame_alloc());
+    if (!frame)
+        return nullptr;
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    return frame;
+}
+
 // The text FFmpeg gives for one of its error codes ("No space left on device").
 inline QString ffmpegErrorText(int errorCode)
 {

@@ -85,13 +85,8 @@ FramePtr FrameConverter::toRecordedForm(const AVFrame &frame)
     SwsContext *scaler = scalerFor(recordedScaler_, frame, AV_PIX_FMT_YUV420P, false);
     if (!scaler)
         return nullptr;
-    FramePtr converted(av_frame_alloc());
+    FramePtr converted = allocatedFrame(AV_PIX_FMT_YUV420P, outputSize_.width(), outputSize_.height());
     if (!converted)
-        return nullptr;
-    converted->format = AV_PIX_FMT_YUV420P;
-    converted->width = outputSize_.width();
-    converted->height = outputSize_.height();
-    if (av_frame_get_buffer(converted.get(), 0) < 0)
         return nullptr;
     if (sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, converted->data, converted->linesize) <= 0)
         return nullptr;

@@ -103,14 +103,10 @@ VideoWriter::VideoWriter(const QString &path, const OutputOptions &options,
     stream_->time_base = codecContext->time_base;
     stream_->avg_frame_rate = options.frameRate;
 
-    frame_.reset(av_frame_alloc());
+    frame_ = ownFrame();
     packet_.reset(av_packet_alloc());
-    if (!frame_ || !packet_)
+    if (!packet_)
         throw AppError(QStringLiteral("out of memory"));
-    frame_->format = codecContext->pix_fmt;
-    frame_->width = codecContext->width;
-    frame_->height = codecContext->height;
-    check(av_frame_get_buffer(frame_.get(), 0), "cannot allocate a frame");
 
     auto *ioBuffer = static_cast<unsigned char *>(av_malloc(ioBufferBytes));
     if (!ioBuffer)
@@ -149,17 +145,21 @@ VideoWriter::~VideoWriter()
 AVFrame *VideoWriter::nextFrame()
 {
     if (borrowed_) {
-        // The last picture was a camera's: give the frame a buffer of its own again.
-        av_frame_unref(frame_.get());
-        frame_->format = codecContext_->pix_fmt;
-        frame_->width = codecContext_->width;
-        frame_->height = codecContext_->height;
-        check(av_frame_get_buffer(frame_.get(), 0), "cannot allocate a frame");
+        // The last picture was a camera's: the next one needs a buffer of the writer's own.
+        frame_ = ownFrame();
         borrowed_ = false;
     }
     // The encoder may still hold the previous picture.
     check(av_frame_make_writable(frame_.get()), "cannot reuse the frame");
     return frame_.get();
+}
+
+FramePtr VideoWriter::ownFrame() const
+{
+    FramePtr frame = allocatedFrame(codecContext_->pix_fmt, codecContext_->width, codecContext_->height);
+    if (!frame)
+        throw AppError(QStringLiteral("cannot allocate a frame"));
+    return frame;
 }
 
 bool VideoWriter::takesAsItIs(const AVFrame &picture) const

@@ -38,6 +38,8 @@ public:
 
 private:
     void writePendingPackets();
+    // A frame of the encoder's size and format with a buffer of its own.
+    FramePtr ownFrame() const;
 
     std::unique_ptr<OutputSink> sink_;
     OutputFormatContextPtr formatContext_;
