@@ -16,7 +16,9 @@ RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libqt6sql6-sqlite
 # cpack's .deb needs dpkg-shlibdeps (dpkg-dev) and file; the packaging test also validates
 # the desktop entry and metainfo, and runs the maintainer scripts under fakeroot.
 PACKAGE_PACKAGES=(dpkg-dev file)
-TEST_PACKAGES=(ffmpeg xvfb xauth sqlite3 "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream fakeroot)
+TEST_PACKAGES=(ffmpeg xvfb xauth sqlite3 "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream fakeroot
+               python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-rtsp-server-1.0
+               gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -113,7 +113,9 @@ int main(int argc, char **argv)
     services.prompter = &prompter;
     services.clock = &clock;
     services.programFolder = paths.programFolder;
-    SystemCaptureBackend captureBackend(options.virtualCameras);
+    // Network cameras are listed from the settings at each device refresh.
+    SystemCaptureBackend captureBackend(options.virtualCameras, std::make_unique<SystemV4l2Io>(),
+                                        [] { return GlobalSettings->networkCameras; });
     services.captureBackend = &captureBackend;
     services.showDeviceProperties = showDevicePropertyDialog;
     SystemDiskSpace diskSpace;

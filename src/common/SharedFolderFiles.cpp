@@ -79,7 +79,7 @@ QString sharedFolderLinkRefusal(const QString &path)
         .arg(path);
 }
 
-bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *errorText)
+bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *errorText, mode_t withheld)
 {
     struct stat old {};
     const bool hadFile = ::lstat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode);
@@ -92,8 +92,10 @@ bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *
         *errorText = systemErrorText(errno);
         return false;
     }
+    struct stat created {};
     const bool written = writeAllBytes(descriptor, bytes)
-                      && (!hadFile || ::fchmod(descriptor, old.st_mode & 07777) == 0)
+                      && ::fstat(descriptor, &created) == 0
+                      && ::fchmod(descriptor, (hadFile ? old.st_mode : created.st_mode) & 07777 & ~withheld) == 0
                       && ::fsync(descriptor) == 0;
     const int writeError = errno;
     const bool closed = ::close(descriptor) == 0;

@@ -35,4 +35,6 @@ QString sharedFolderLinkRefusal(const QString &path);
 // which is then renamed over the old name, so a link at path is replaced
 // rather than followed and a crash never leaves half a file. The new file
 // keeps the old one's permission bits; a first file gets 0666 less the umask.
-bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *errorText);
+// Bits in `withheld` are taken away in either case (S_IRWXO: a file others
+// must not read).
+bool replaceFileContents(const QString &path, const QByteArray &bytes, QString *errorText, mode_t withheld = 0);

@@ -22,6 +22,14 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 
 void IniFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &keysAndValues)
 {
+    QList<Entry> entries;
+    for (const auto &[key, value] : keysAndValues)
+        entries.append({section, key, value});
+    writeEntries(entries);
+}
+
+void IniFile::writeEntries(const QList<Entry> &entries)
+{
     // The file is read afresh; the document read before is not needed for that,
     // and a big file is held once, not twice.
     document_ = IniDocument();
@@ -30,8 +38,8 @@ void IniFile::writeStrings(const QString &section, const QList<std::pair<QString
         throw AppError("Unable to write to " + path_);
 
     IniDocument updated = IniDocument::fromBytes(*bytes);
-    for (const auto &[key, value] : keysAndValues)
-        updated.setValue(section, key, value);
+    for (const Entry &entry : entries)
+        updated.setValue(entry.section, entry.key, entry.value);
     storage_->writeAll(path_, updated.toBytes());
     document_ = std::move(updated);
 }

@@ -30,6 +30,14 @@ public:
     // Several keys of one section in one write of the file: all of them, or
     // none when the write is refused.
     void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &keysAndValues);
+    // Keys of several sections in one write of the file.
+    struct Entry
+    {
+        QString section;
+        QString key;
+        QString value;
+    };
+    void writeEntries(const QList<Entry> &entries);
 
 private:
     QString path_;

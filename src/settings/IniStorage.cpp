@@ -1,5 +1,7 @@
 #include "settings/IniStorage.h"
 
+#include <sys/stat.h>
+
 #include "common/AppError.h"
 #include "common/SharedFolderFiles.h"
 
@@ -59,6 +61,7 @@ void DiskIniStorage::writeAll(const QString &path, const QByteArray &bytes)
     // the file it leads to is the one to replace.
     QString reason;
     const QString file = info.isSymLink() ? info.symLinkTarget() : path;
-    if (!replaceFileContents(file, bytes, &reason))
+    // Others never read it: it may hold a network camera's password.
+    if (!replaceFileContents(file, bytes, &reason, S_IRWXO))
         refuseWrite(path);
 }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 TGlobal *GlobalSettings = nullptr;
 
 namespace {
@@ -14,6 +16,9 @@ namespace {
 // case, so both address the same section, and a new file gets "[Judge]".
 const QString readSection = QStringLiteral("judge");
 const QString writeSection = QStringLiteral("Judge");
+const QString networkSection = QStringLiteral("NetworkCameras");
+// More than four cannot be shown; a tampered count must not make the program read for ever.
+constexpr int mostNetworkCameras = 16;
 
 } // namespace
 
@@ -45,14 +50,38 @@ void TGlobal::LoadSettings()
     for (const SettingsKey &key : settingsKeys())
         this->*key.field = ini.readString(readSection, QString::fromUtf8(key.name),
                                           QString::fromUtf8(key.defaultValue));
+    networkCameras.clear();
+    const int count = std::clamp(ini.readString(networkSection, QStringLiteral("Count"), QStringLiteral("0")).toInt(),
+                                 0, mostNetworkCameras);
+    for (int n = 1; n <= count; ++n) {
+        NetworkCamera camera{ini.readString(networkSection, QStringLiteral("Name%1").arg(n), QString()).trimmed(),
+                             ini.readString(networkSection, QStringLiteral("Url%1").arg(n), QString()).trimmed()};
+        if (camera.url.isEmpty())
+            continue;
+        if (camera.name.isEmpty())
+            camera.name = QStringLiteral("网络摄像头%1").arg(n);
+        networkCameras.append(camera);
+    }
+    networkCamerasInFile_ = count;
 }
 
 void TGlobal::SaveSettings()
 {
     // One write for all keys: a big settings file (other programs' sections are
     // kept) is read and written once, not once per key.
-    QList<std::pair<QString, QString>> keysAndValues;
+    QList<IniFile::Entry> entries;
     for (const SettingsKey &key : settingsKeys())
-        keysAndValues.append({QString::fromUtf8(key.name), this->*key.field});
-    IniFile(IniFileName, storage_).writeStrings(writeSection, keysAndValues);
+        entries.append({writeSection, QString::fromUtf8(key.name), this->*key.field});
+    // No section for a program that never had a network camera.
+    const qsizetype cameras = std::min<qsizetype>(networkCameras.size(), mostNetworkCameras);
+    if (cameras > 0 || networkCamerasInFile_ > 0) {
+        entries.append({networkSection, QStringLiteral("Count"), QString::number(cameras)});
+        for (int n = 1; n <= std::max<int>(cameras, networkCamerasInFile_); ++n) {
+            const bool kept = n <= cameras;
+            entries.append({networkSection, QStringLiteral("Name%1").arg(n), kept ? networkCameras[n - 1].name : QString()});
+            entries.append({networkSection, QStringLiteral("Url%1").arg(n), kept ? networkCameras[n - 1].url : QString()});
+        }
+    }
+    IniFile(IniFileName, storage_).writeEntries(entries);
+    networkCamerasInFile_ = int(cameras);
 }

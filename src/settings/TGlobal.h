@@ -1,7 +1,9 @@
 #pragma once
 
+#include "common/NetworkCamera.h"
 #include "settings/IniStorage.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -59,8 +61,14 @@ public:
     QString strdelz;     // "Y": delete the oldest recordings when the disk runs low
     QString strqyjkz;    // "Y": start monitoring by itself after start-up
 
+    // Section [NetworkCameras]: Count, then NameN and UrlN for N = 1..Count.
+    QList<NetworkCamera> networkCameras;
+
 private:
     std::shared_ptr<IniStorage> storage_;
+    // How many network cameras the file held when last read or written: the
+    // keys of cameras removed since are emptied at the next save.
+    int networkCamerasInFile_ = 0;
 };
 
 // The one settings object of the program, set by the program entry before the

@@ -93,6 +93,8 @@ private slots:
     void iniFileNameFor();
     void iniFileNameInTheProgramFolder();
     void linkInASharedFolderIsRefused();
+    void networkCamerasRoundTripAndRemovedOnesLeaveNoAddress();
+    void othersNeverReadTheSavedFile();
 
 private:
     QTemporaryDir sandbox_;
@@ -394,6 +396,47 @@ void TestTGlobal::linkInASharedFolderIsRefused()
     }
     QCOMPARE(readFile(target), QByteArray("echo hello\n"));
     QVERIFY(QFileInfo(path).isSymLink());
+}
+
+// The section is read back as written; a camera removed leaves neither its
+// name nor its address (with its password) in the file; a tampered count is
+// bounded and entries without an address are skipped.
+void TestTGlobal::networkCamerasRoundTripAndRemovedOnesLeaveNoAddress()
+{
+    const QString path = sandbox_.filePath("network.ini");
+    {
+        TGlobal settings(path);
+        settings.networkCameras = {{"门口", "rtsp://admin:pw1@10.0.0.2/live"}, {"仓库", "http://10.0.0.3/v.mjpg"}};
+        settings.SaveSettings();
+    }
+    TGlobal settings(path);
+    QCOMPARE(settings.networkCameras.size(), 2);
+    QCOMPARE(settings.networkCameras[0], (NetworkCamera{"门口", "rtsp://admin:pw1@10.0.0.2/live"}));
+    QCOMPARE(settings.networkCameras[1], (NetworkCamera{"仓库", "http://10.0.0.3/v.mjpg"}));
+    settings.networkCameras.removeFirst();
+    settings.SaveSettings();
+    QVERIFY(!readFile(path).contains("pw1"));
+    QCOMPARE(TGlobal(path).networkCameras, (QList<NetworkCamera>{{"仓库", "http://10.0.0.3/v.mjpg"}}));
+
+    writeFile(path, "[NetworkCameras]\nCount=999999\nName1=\nUrl1=/srv/a.mp4\nName2=x\nUrl2=\n");
+    const TGlobal tampered(path);
+    QCOMPARE(tampered.networkCameras, (QList<NetworkCamera>{{"网络摄像头1", "/srv/a.mp4"}}));
+}
+
+// The settings file may hold a network camera's password: whatever mode it
+// had, a save leaves nothing for others.
+void TestTGlobal::othersNeverReadTheSavedFile()
+{
+    const QString path = sandbox_.filePath("private.ini");
+    writeFile(path, "[judge]\nstrstsl=2\n");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    TGlobal(path).SaveSettings();
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther), QFile::Permissions());
+    QVERIFY(QFile::permissions(path) & QFile::ReadGroup);
+
+    const QString fresh = sandbox_.filePath("fresh.ini");
+    TGlobal(fresh).SaveSettings();
+    QCOMPARE(QFile::permissions(fresh) & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther), QFile::Permissions());
 }
 
 QTEST_GUILESS_MAIN(TestTGlobal)

@@ -7,7 +7,12 @@ extern "C" {
 #include <libavdevice/avdevice.h>
 }
 
+#include <algorithm>
 #include <mutex>
+
+extern "C" {
+#include <libavutil/time.h>
+}
 
 namespace {
 
@@ -19,7 +24,15 @@ void registerDevicesOnce()
 
 AppError openError(const CaptureInputRequest &request, const QString &reason)
 {
-    return AppError(QStringLiteral("无法打开视频设备 %1：%2").arg(request.url, reason));
+    const QString name = request.shownName.isEmpty() ? request.url : request.shownName;
+    return AppError(QStringLiteral("无法打开视频设备 %1：%2").arg(name, reason));
+}
+
+// The time of a decoded frame in seconds, or -1 when it has none.
+double secondsOf(const AVFrame &frame, AVRational timeBase)
+{
+    const int64_t stamp = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+    return stamp == AV_NOPTS_VALUE ? -1 : stamp * av_q2d(timeBase);
 }
 
 } // namespace
@@ -37,7 +50,7 @@ int FfmpegCaptureInput::interruptCallback(void *opaque)
     auto *input = static_cast<FfmpegCaptureInput *>(opaque);
     if (input->stopRequested_ && input->stopRequested_->load())
         return 1;
-    const qint64 deadlineNs = input->openDeadlineNs_.load();
+    const qint64 deadlineNs = input->deadlineNs_.load();
     return deadlineNs != 0 && steadyNowNs() > deadlineNs ? 1 : 0;
 }
 
@@ -49,13 +62,17 @@ std::unique_ptr<FfmpegCaptureInput> FfmpegCaptureInput::open(const CaptureInputR
         throw openError(request, QStringLiteral("无效的分辨率"));
 
     const QByteArray formatName = request.inputFormatName.toUtf8();
-    const AVInputFormat *inputFormat = av_find_input_format(formatName.constData());
-    if (!inputFormat)
+    // No format named: the file's own, found by probing within the format whitelist.
+    const AVInputFormat *inputFormat =
+        formatName.isEmpty() ? nullptr : av_find_input_format(formatName.constData());
+    if (!formatName.isEmpty() && !inputFormat)
         throw openError(request, QStringLiteral("缺少输入格式 %1").arg(request.inputFormatName));
 
     std::unique_ptr<FfmpegCaptureInput> input(
         new FfmpegCaptureInput(request.frameSize, stopRequested));
     input->unplugged_ = request.unplugged;
+    input->readTimeoutMs_ = request.readTimeoutMs;
+    input->pacedAndLooped_ = request.pacedAndLooped;
 
     AVFormatContext *rawContext = avformat_alloc_context();
     if (!rawContext)
@@ -69,17 +86,27 @@ std::unique_ptr<FfmpegCaptureInput> FfmpegCaptureInput::open(const CaptureInputR
     for (const auto &[key, value] : request.options)
         av_dict_set(&rawOptions, key.toUtf8().constData(), value.toUtf8().constData(), 0);
     DictionaryPtr options(rawOptions);
+    // Set on the context itself, so that everything it opens inherits them.
+    if (!request.protocolWhitelist.isEmpty())
+        rawContext->protocol_whitelist = av_strdup(request.protocolWhitelist.toUtf8().constData());
+    if (!request.formatWhitelist.isEmpty())
+        rawContext->format_whitelist = av_strdup(request.formatWhitelist.toUtf8().constData());
 
-    input->openDeadlineNs_ = steadyNowNs() + qint64(request.openTimeoutMs) * 1000000;
+    input->deadlineNs_ = steadyNowNs() + qint64(request.openTimeoutMs) * 1000000;
     const QByteArray url = request.url.toUtf8();
     rawOptions = options.release();
     // On failure avformat_open_input frees the context itself.
     int result = avformat_open_input(&rawContext, url.constData(), inputFormat, &rawOptions);
     options.reset(rawOptions);
-    input->openDeadlineNs_ = 0;
     if (result < 0)
         throw openError(request, ffmpegErrorText(result));
     input->format_.reset(rawContext);
+    if (request.probeStreams) {
+        result = avformat_find_stream_info(rawContext, nullptr);
+        if (result < 0)
+            throw openError(request, ffmpegErrorText(result));
+    }
+    input->deadlineNs_ = 0;
 
     // Devices describe their stream at open; probing would read (and wait for) frames.
     result = av_find_best_stream(rawContext, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -118,6 +145,10 @@ FfmpegCaptureInput::ReadResult FfmpegCaptureInput::readFrame(QImage *picture, Fr
     for (;;) {
         int result = avcodec_receive_frame(decoder_.get(), frame_.get());
         if (result == 0) {
+            if (pacedAndLooped_ && !waitForItsTime(*frame_)) {
+                av_frame_unref(frame_.get());
+                return ReadResult::NoFrameYet;
+            }
             *picture = converter_.convert(*frame_);
             *video = converter_.toRecordedForm(*frame_);
             av_frame_unref(frame_.get());
@@ -131,7 +162,12 @@ FfmpegCaptureInput::ReadResult FfmpegCaptureInput::readFrame(QImage *picture, Fr
         }
         // EAGAIN, or a picture the decoder rejected: read on.
 
+        if (readTimeoutMs_ > 0)
+            deadlineNs_ = steadyNowNs() + qint64(readTimeoutMs_) * 1000000;
         result = av_read_frame(format_.get(), packet_.get());
+        deadlineNs_ = 0;
+        if (result == AVERROR_EOF && pacedAndLooped_ && startAgain())
+            continue;
         // A short or flagged buffer from the device is a lost picture, not a lost device.
         if (result == AVERROR(EAGAIN) || result == AVERROR_INVALIDDATA)
             return ReadResult::NoFrameYet;
@@ -145,4 +181,41 @@ FfmpegCaptureInput::ReadResult FfmpegCaptureInput::readFrame(QImage *picture, Fr
         }
         av_packet_unref(packet_.get());
     }
+}
+
+bool FfmpegCaptureInput::waitForItsTime(const AVFrame &frame)
+{
+    const double seconds = secondsOf(frame, format_->streams[videoStreamIndex_]->time_base);
+    if (seconds < 0)
+        return true;
+    lastFrameSeconds_ = seconds;
+    const double onTheLine = seconds + loopOffsetSeconds_;
+    if (paceFirstSeconds_ < 0) {
+        paceFirstSeconds_ = onTheLine;
+        paceStartNs_ = steadyNowNs();
+        return true;
+    }
+    const qint64 dueNs = paceStartNs_ + qint64((onTheLine - paceFirstSeconds_) * 1e9);
+    // In short steps, so that a stop never waits for a long frame.
+    while (steadyNowNs() < dueNs) {
+        if (stopRequested_ && stopRequested_->load())
+            return false;
+        const qint64 leftNs = dueNs - steadyNowNs();
+        av_usleep(static_cast<unsigned>(std::clamp<qint64>(leftNs / 1000, 0, 20000)));
+    }
+    return true;
+}
+
+bool FfmpegCaptureInput::startAgain()
+{
+    AVStream *stream = format_->streams[videoStreamIndex_];
+    if (av_seek_frame(format_.get(), videoStreamIndex_, stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0,
+                      AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(decoder_.get());
+    // The next round's frames continue the time line one frame after the last.
+    const double frameSeconds = stream->avg_frame_rate.num > 0 ? av_q2d(av_inv_q(stream->avg_frame_rate)) : 1.0 / 30;
+    const double start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * av_q2d(stream->time_base) : 0;
+    loopOffsetSeconds_ += lastFrameSeconds_ + frameSeconds - start;
+    return true;
 }

@@ -1,7 +1,9 @@
 #include "monitor/capture/SystemCaptureBackend.h"
 
-SystemCaptureBackend::SystemCaptureBackend(int virtualCameraCount, std::unique_ptr<V4l2Io> io)
+SystemCaptureBackend::SystemCaptureBackend(int virtualCameraCount, std::unique_ptr<V4l2Io> io,
+                                           NetworkCameraBackend::CameraList networkCameras)
     : cameras_(std::move(io))
+    , networkCameras_(std::move(networkCameras))
     , virtualCameras_(virtualCameraCount)
 {
 }
@@ -9,16 +11,18 @@ SystemCaptureBackend::SystemCaptureBackend(int virtualCameraCount, std::unique_p
 QStringList SystemCaptureBackend::deviceNames()
 {
     const QStringList cameras = cameras_.deviceNames();
+    const QStringList networkCameras = networkCameras_.deviceNames();
     cameraCount_ = cameras.size();
+    networkCameraCount_ = networkCameras.size();
     enumerated_ = true;
-    return cameras + virtualCameras_.deviceNames();
+    return cameras + networkCameras + virtualCameras_.deviceNames();
 }
 
 QStringList SystemCaptureBackend::deviceIdentities()
 {
     if (!enumerated_)
         deviceNames();
-    return cameras_.deviceIdentities() + virtualCameras_.deviceIdentities();
+    return cameras_.deviceIdentities() + networkCameras_.deviceIdentities() + virtualCameras_.deviceIdentities();
 }
 
 CaptureBackend &SystemCaptureBackend::route(int *deviceIndex)
@@ -28,6 +32,9 @@ CaptureBackend &SystemCaptureBackend::route(int *deviceIndex)
     if (*deviceIndex < cameraCount_)
         return cameras_;
     *deviceIndex -= cameraCount_;
+    if (*deviceIndex < networkCameraCount_)
+        return networkCameras_;
+    *deviceIndex -= networkCameraCount_;
     return virtualCameras_;
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "monitor/capture/CaptureBackend.h"
+#include "monitor/capture/NetworkCameraBackend.h"
 #include "monitor/capture/V4l2Backend.h"
 #include "monitor/capture/VirtualCameraBackend.h"
 
-// The program's backend: the machine's cameras first, then the virtual ones.
+// The program's backend: the machine's cameras first, then the network
+// cameras in their configured order, then the virtual ones.
 class SystemCaptureBackend final : public CaptureBackend
 {
 public:
     explicit SystemCaptureBackend(int virtualCameraCount,
-                                  std::unique_ptr<V4l2Io> io = std::make_unique<SystemV4l2Io>());
+                                  std::unique_ptr<V4l2Io> io = std::make_unique<SystemV4l2Io>(),
+                                  NetworkCameraBackend::CameraList networkCameras = {});
 
     QStringList deviceNames() override;
     QStringList deviceIdentities() override;
@@ -28,7 +31,9 @@ private:
     CaptureBackend &route(int *deviceIndex);
 
     V4l2Backend cameras_;
+    NetworkCameraBackend networkCameras_;
     VirtualCameraBackend virtualCameras_;
     int cameraCount_ = 0;
+    int networkCameraCount_ = 0;
     bool enumerated_ = false;
 };
