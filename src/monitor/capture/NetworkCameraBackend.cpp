@@ -1,6 +1,7 @@
 #include "monitor/capture/NetworkCameraBackend.h"
 
 #include "common/AppError.h"
+#include "common/LibraryLog.h"
 #include "monitor/capture/FfmpegCaptureSession.h"
 
 namespace {
@@ -37,8 +38,12 @@ QStringList NetworkCameraBackend::deviceNames()
     listed_ = cameraList_ ? cameraList_() : QList<NetworkCamera>();
     enumerated_ = true;
     QStringList names;
-    for (const NetworkCamera &camera : listed_)
+    QStringList addresses;
+    for (const NetworkCamera &camera : listed_) {
         names << camera.name;
+        addresses << camera.url.trimmed();
+    }
+    maskPasswordsInLibraryLog(addresses);
     return names;
 }
 

@@ -1,4 +1,5 @@
 #include "common/AppError.h"
+#include "common/LibraryLog.h"
 #include "common/NetworkCamera.h"
 #include "monitor/capture/NetworkCameraBackend.h"
 #include "support/LoopbackCameraServer.h"
@@ -10,6 +11,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +55,7 @@ private slots:
     void refusedAddressNeverOpens();
     void passwordIsMaskedInEveryText_data();
     void passwordIsMaskedInEveryText();
+    void libraryLogNeverShowsThePassword();
     void streamingCameraDeliversFrames_data();
     void streamingCameraDeliversFrames();
     void videoFilePlaysAtItsPaceAndLoops();
@@ -152,6 +158,32 @@ void NetworkCameraTest::passwordIsMaskedInEveryText()
     const QString reason = ended.at(0).at(0).toString();
     QVERIFY2(!reason.contains(secret), qPrintable(reason));
     QVERIFY2(reason.contains(withPasswordMasked(unreachable)), qPrintable(reason));
+}
+
+// FFmpeg's own lines on standard error, when one quotes a listed camera's address.
+void NetworkCameraTest::libraryLogNeverShowsThePassword()
+{
+    const QString url = "rtsp://admin:" + secret + "@10.9.9.9/live";
+    NetworkCameraBackend backend([url] { return QList<NetworkCamera>{{QStringLiteral("门口"), url}}; });
+    backend.deviceNames();
+
+    QTemporaryDir folder;
+    const QByteArray logPath = QFile::encodeName(folder.filePath("stderr.txt"));
+    std::fflush(stderr);
+    const int savedError = ::dup(2);
+    const int logFile = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(logFile, 2);
+    av_log(nullptr, AV_LOG_ERROR, "method DESCRIBE failed for %s\n", url.toUtf8().constData());
+    std::fflush(stderr);
+    ::dup2(savedError, 2);
+    ::close(savedError);
+    ::close(logFile);
+
+    QFile log(folder.filePath("stderr.txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray written = log.readAll();
+    QVERIFY2(written.contains("method DESCRIBE failed for rtsp://admin:***@10.9.9.9/live"), written.constData());
+    QVERIFY(!written.contains(secret.toUtf8()));
 }
 
 void NetworkCameraTest::streamingCameraDeliversFrames_data()
