@@ -16,7 +16,9 @@
 // catalogue, scripted cameras, a fake clock, disk and prompter.
 struct RecordingRig : ProgramFolder
 {
-    explicit RecordingRig(bool withCatalogueFile = true) : ProgramFolder(withCatalogueFile)
+    // With a backend given, the station captures from it instead of the scripted cameras.
+    explicit RecordingRig(bool withCatalogueFile = true, CaptureBackend *backend = nullptr)
+        : ProgramFolder(withCatalogueFile), backend_(backend ? backend : &cameras)
     {
         settings->strbcpathz = folder;
         dbhouse.openCatalogue(folder);
@@ -42,7 +44,7 @@ struct RecordingRig : ProgramFolder
         StationServices services;
         services.settings = settings.get();
         services.clock = &clock;
-        services.captureBackend = &cameras;
+        services.captureBackend = backend_;
         services.diskSpace = &disk;
         services.prompter = &prompter;
         services.desktop = &desktop;
@@ -55,6 +57,7 @@ struct RecordingRig : ProgramFolder
     FakeCaptureBackend cameras;
     FakeDiskSpace disk;
     FakeDesktopOpener desktop;
+    CaptureBackend *backend_;
     Tdbhouse dbhouse;
     Station station{services()};
     FrameSlots &frameSlots = station.frameSlots();
