@@ -122,7 +122,10 @@ int main(int argc, char **argv)
     services.diskSpace = &diskSpace;
     SystemDesktopOpener desktopOpener;
     services.desktopOpener = &desktopOpener;
-    const SettingsDialogServices settingsDialog = systemSettingsDialogServices(prompter, diskSpace);
+    SettingsDialogServices settingsDialog = systemSettingsDialogServices(prompter, diskSpace);
+    settingsDialog.testNetworkCamera = [](const NetworkCamera &camera, QString *failure) {
+        return NetworkCameraBackend::firstPicture(camera, QSize(640, 480), failure);
+    };
     services.showSettingsDialog = [&settingsDialog](QWidget *parent) { showSettingsDialog(settingsDialog, parent); };
 
     auto windows = std::make_unique<ProgramWindows>(services);

@@ -4,6 +4,9 @@
 #include "common/LibraryLog.h"
 #include "monitor/capture/FfmpegCaptureSession.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 namespace {
 
 constexpr int largestWidth = 1920;
@@ -114,6 +117,34 @@ CaptureInputRequest NetworkCameraBackend::requestFor(const NetworkCamera &camera
                            .arg(shown));
     }
     return request;
+}
+
+QImage NetworkCameraBackend::firstPicture(const NetworkCamera &camera, QSize size, QString *failure)
+{
+    try {
+        const CaptureInputRequest request = requestFor(camera, size);
+        std::unique_ptr<FfmpegCaptureInput> input = FfmpegCaptureInput::open(request, nullptr);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < readTimeoutMs) {
+            QImage picture;
+            FramePtr video;
+            switch (input->readFrame(&picture, &video, failure)) {
+            case FfmpegCaptureInput::ReadResult::Frame:
+                return picture;
+            case FfmpegCaptureInput::ReadResult::Failed:
+                *failure = textWithPasswordMasked(*failure, request.url);
+                return {};
+            case FfmpegCaptureInput::ReadResult::NoFrameYet:
+                QThread::msleep(10);
+                break;
+            }
+        }
+        *failure = QStringLiteral("%1 秒内没有收到画面").arg(readTimeoutMs / 1000);
+    } catch (const AppError &error) {
+        *failure = error.text();
+    }
+    return {};
 }
 
 std::unique_ptr<CaptureSession> NetworkCameraBackend::openSession(int deviceIndex, QSize size)

@@ -34,6 +34,11 @@ public:
     // of a kind the program does not open.
     static CaptureInputRequest requestFor(const NetworkCamera &camera, QSize size);
 
+    // Opens the camera once, on the calling thread, and gives its first
+    // picture, or a null image with the reason (the password masked). Waits
+    // at most the open timeout and then the read timeout.
+    static QImage firstPicture(const NetworkCamera &camera, QSize size, QString *failure);
+
     static constexpr int openTimeoutMs = 5000;
     static constexpr int readTimeoutMs = 2000;
 

@@ -3,6 +3,7 @@
 #include "settings/TGlobal.h"
 #include "settings/dialog/FolderCreator.h"
 #include "settings/dialog/FolderPickerMemory.h"
+#include "settings/dialog/NetworkCameraList.h"
 #include "settings/dialog/SettingsDialogController.h"
 #include "settings/dialog/SystemVolumeSource.h"
 #include "settings/ui/TFormcssz.h"
@@ -32,7 +33,8 @@ void showSettingsDialog(const SettingsDialogServices &services, QWidget *parent)
             return pickFolder(*services.volumes, *services.folderCreator, *services.prompter,
                               *services.pickerMemory, pickerOwner);
         });
-    TFormcssz dialog(controller, parent);
+    NetworkCameraList networkCameras(*GlobalSettings, *services.prompter);
+    TFormcssz dialog(controller, parent, &networkCameras, services.testNetworkCamera);
     pickerOwner = &dialog;
     dialog.exec();
 }

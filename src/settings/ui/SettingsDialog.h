@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/dialog/Autostart.h"
+#include "settings/ui/NetworkCameraGroup.h"
 
 #include <QString>
 #include <memory>
@@ -25,6 +26,8 @@ struct SettingsDialogServices
     std::shared_ptr<FolderPickerMemory> pickerMemory;
     AutostartFolders autostartFolders;
     QString executablePath; // what the autostart entry runs
+    // "测试" of a network camera; the program gives the capture code's.
+    NetworkCameraTest testNetworkCamera;
 };
 
 // The real services: the given prompter and disk space, the mounted volumes,

@@ -35,7 +35,8 @@ QLineEdit *makeReadOnlyField(const QString &objectName)
 
 } // namespace
 
-TFormcssz::TFormcssz(SettingsDialogController &controller, QWidget *parent)
+TFormcssz::TFormcssz(SettingsDialogController &controller, QWidget *parent, NetworkCameraList *networkCameras,
+                     NetworkCameraTest testNetworkCamera)
     : QDialog(parent), controller_(controller)
 {
     setObjectName("Formcssz");
@@ -56,7 +57,10 @@ TFormcssz::TFormcssz(SettingsDialogController &controller, QWidget *parent)
     rightColumn->addWidget(makeQualityGroup());
     rightColumn->addWidget(makeOverwriteGroup());
     rightColumn->addWidget(makeAutostartGroup());
-    rightColumn->addStretch();
+    if (networkCameras)
+        rightColumn->addWidget(new NetworkCameraGroup(*networkCameras, std::move(testNetworkCamera)), 1);
+    else
+        rightColumn->addStretch();
 
     auto *note = new QLabel(QStringLiteral("提示：设置好参数后，退出软件再进入参数生效！"));
     note->setObjectName("noteLabel");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ui/NetworkCameraGroup.h"
+
 #include <QDialog>
 #include <array>
 
@@ -9,6 +11,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class NetworkCameraList;
 class SettingsDialogController;
 
 // The settings dialog "参数设置": one group per setting, each applied at once.
@@ -21,7 +24,9 @@ public:
     static constexpr int clientWidth = 1160;
     static constexpr int clientHeight = 653;
 
-    explicit TFormcssz(SettingsDialogController &controller, QWidget *parent = nullptr);
+    // With a network camera list, the dialog has the group "网络摄像头" too.
+    explicit TFormcssz(SettingsDialogController &controller, QWidget *parent = nullptr,
+                       NetworkCameraList *networkCameras = nullptr, NetworkCameraTest testNetworkCamera = {});
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -260,8 +260,14 @@ void NetworkCameraTest::silentHostNeverHoldsUpTheCaller()
 // The server killed mid-stream: the session ends soon after the read timeout.
 void NetworkCameraTest::serverGoneEndsTheSession()
 {
-    LoopbackCameraServer server(LoopbackCameraServer::Kind::Rtsp);
+    LoopbackCameraServer server(LoopbackCameraServer::Kind::Rtsp, "viewer:" + secret);
     QVERIFY(server.start());
+    // The settings dialog's "测试": one picture, at the size asked for.
+    QString failure;
+    const QImage first = NetworkCameraBackend::firstPicture({"门口", server.url()}, QSize(320, 240), &failure);
+    QVERIFY2(!first.isNull(), qPrintable(failure));
+    QCOMPARE(first.size(), QSize(320, 240));
+
     OpenedCamera camera(server.url());
     QTRY_VERIFY_WITH_TIMEOUT(camera.frames > 10, 8000);
     QSignalSpy ended(camera.session.get(), &CaptureSession::ended);
@@ -270,6 +276,10 @@ void NetworkCameraTest::serverGoneEndsTheSession()
     server.kill();
     QVERIFY(ended.wait(NetworkCameraBackend::readTimeoutMs + 3000));
     QVERIFY2(gone.elapsed() < NetworkCameraBackend::readTimeoutMs + 2000, qPrintable(QString::number(gone.elapsed())));
+
+    // With the server gone, "测试" says why, without the password.
+    QVERIFY(NetworkCameraBackend::firstPicture({"门口", server.url()}, QSize(320, 240), &failure).isNull());
+    QVERIFY2(failure.contains(withPasswordMasked(server.url())) && !failure.contains(secret), qPrintable(failure));
 }
 
 QTEST_MAIN(NetworkCameraTest)

@@ -1,0 +1,103 @@
+#include "settings/dialog/NetworkCameraList.h"
+
+#include "common/AppError.h"
+#include "common/Prompter.h"
+#include "settings/TGlobal.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int mostCameras = 16;
+
+} // namespace
+
+NetworkCameraList::NetworkCameraList(TGlobal &settings, Prompter &prompter) : settings_(settings), prompter_(prompter)
+{
+}
+
+QStringList NetworkCameraList::rows() const
+{
+    QStringList rows;
+    for (const NetworkCamera &camera : settings_.networkCameras)
+        rows << camera.name + QStringLiteral("  ") + withPasswordMasked(camera.url);
+    return rows;
+}
+
+int NetworkCameraList::count() const
+{
+    return int(settings_.networkCameras.size());
+}
+
+NetworkCamera NetworkCameraList::camera(int row) const
+{
+    return isRow(row) ? settings_.networkCameras[row] : NetworkCamera{};
+}
+
+bool NetworkCameraList::isRow(int row) const
+{
+    return row >= 0 && row < count();
+}
+
+QString NetworkCameraList::refusalOf(const QString &name, const QString &url)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("请填写网络摄像头的名称");
+    if (url.trimmed().isEmpty())
+        return QStringLiteral("请填写网络摄像头的地址");
+    if (cameraSourceKindOf(url) == CameraSourceKind::Refused)
+        return QStringLiteral("不支持的摄像头地址：%1（可用 rtsp://、http://、https:// 或视频文件的完整路径）")
+            .arg(withPasswordMasked(url.trimmed()));
+    return {};
+}
+
+bool NetworkCameraList::add(const QString &name, const QString &url)
+{
+    QString refusal = refusalOf(name, url);
+    if (refusal.isEmpty() && count() >= mostCameras)
+        refusal = QStringLiteral("最多可以设置 %1 个网络摄像头").arg(mostCameras);
+    if (!refusal.isEmpty()) {
+        prompter_.message(refusal, QCoreApplication::applicationName(), Prompter::Icon::Warning);
+        return false;
+    }
+    QList<NetworkCamera> changed = settings_.networkCameras;
+    changed.append({name.trimmed(), url.trimmed()});
+    return save(changed);
+}
+
+bool NetworkCameraList::rename(int row, const QString &name)
+{
+    if (!isRow(row))
+        return false;
+    if (name.trimmed().isEmpty()) {
+        prompter_.message(QStringLiteral("请填写网络摄像头的名称"), QCoreApplication::applicationName(),
+                          Prompter::Icon::Warning);
+        return false;
+    }
+    QList<NetworkCamera> changed = settings_.networkCameras;
+    changed[row].name = name.trimmed();
+    return save(changed);
+}
+
+bool NetworkCameraList::remove(int row)
+{
+    if (!isRow(row))
+        return false;
+    QList<NetworkCamera> changed = settings_.networkCameras;
+    changed.removeAt(row);
+    return save(changed);
+}
+
+bool NetworkCameraList::save(const QList<NetworkCamera> &changed)
+{
+    const QList<NetworkCamera> before = settings_.networkCameras;
+    settings_.networkCameras = changed;
+    try {
+        settings_.SaveSettings();
+        return true;
+    } catch (const AppError &error) {
+        settings_.networkCameras = before;
+        prompter_.message(error.text(), QCoreApplication::applicationName(), Prompter::Icon::Critical);
+        return false;
+    }
+}
