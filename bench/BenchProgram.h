@@ -34,10 +34,16 @@ public:
 // shown, with the device list read. Auto start is kept out of the way.
 struct BenchProgram
 {
-    explicit BenchProgram(const QString &folderWithSlash) : folder(folderWithSlash), settings(folder + "Kamvist.ini")
+    // With network cameras given, those are the cameras, listed from the settings as the program does.
+    explicit BenchProgram(const QString &folderWithSlash, const QList<NetworkCamera> &networkCameras = {})
+        : folder(folderWithSlash)
+        , settings(folder + "Kamvist.ini")
+        , cameras(networkCameras.isEmpty() ? 4 : 0, std::make_unique<SystemV4l2Io>(),
+                  [this] { return settings.networkCameras; })
     {
         createCatalogueFile(folder + "dat/dzxcb.db");
         GlobalSettings = &settings;
+        settings.networkCameras = networkCameras;
         settings.strstsl = "4";
         settings.strbcpathz = folder;
         settings.strdelz = "N";
@@ -63,7 +69,7 @@ struct BenchProgram
     TGlobal settings;
     PrintingPrompter prompter;
     SystemClock clock;
-    SystemCaptureBackend cameras{4};
+    SystemCaptureBackend cameras;
     SystemDiskSpace disk;
     MainWindowServices services;
     std::unique_ptr<ProgramWindows> program;

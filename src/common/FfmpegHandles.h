@@ -8,6 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
@@ -56,6 +57,11 @@ struct SwsContextFreer
 {
     void operator()(SwsContext *context) const { sws_freeContext(context); }
 };
+// Buffers still handed out keep the pool's memory until they come back.
+struct BufferPoolFreer
+{
+    void operator()(AVBufferPool *pool) const { av_buffer_pool_uninit(&pool); }
+};
 struct DictionaryFreer
 {
     void operator()(AVDictionary *dictionary) const { av_dict_free(&dictionary); }
@@ -69,6 +75,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextFreer>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFreer>;
+using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolFreer>;
 
 // A new frame with a buffer of its own for a picture of that format and size;
 // null when memory runs out.

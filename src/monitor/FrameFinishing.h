@@ -19,6 +19,13 @@ public:
     SharedFrame finish(const QImage &picture, FramePtr recorded, qint64 capturedAtNs);
 
 private:
+    // A copy of a picture someone else still holds (a decoder's reference
+    // frame), in a buffer from a pool: thirty copies a second cost no
+    // allocation each.
+    FramePtr writableCopyOf(const AVFrame &picture);
+
     const Clock &clock_;
     YuvTimeStamp stamp_;
+    BufferPoolPtr copies_;
+    int copySize_ = 0;
 };

@@ -2,6 +2,7 @@
 // each camera takes, which cameras open and close, the opened flags, the
 // device refresh and the path of a frame to its slot.
 #include "common/FrameSlots.h"
+#include "monitor/FrameFinishing.h"
 #include "monitor/MonitoringControl.h"
 #include "monitor/capture/CameraCapture.h"
 #include "settings/TGlobal.h"
@@ -56,6 +57,7 @@ class MonitoringTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void decoderPictureIsNeverDrawnOn();
     void camerasTakeDevicesByTheSameNameRule_data();
     void camerasTakeDevicesByTheSameNameRule();
     void camerasOpenAndCloseForTheCount_data();
@@ -321,6 +323,28 @@ void MonitoringTest::lostCameraIsMarkedAndComesBack()
     QVERIFY(!showsNoSignal(f.frameSlots.slot(2).current()));
     QCOMPARE(lost.size(), 1);
     f.monitoring.stop();
+}
+
+// A decoder keeps its pictures as references for the next ones: the stamp
+// goes on a copy, and the decoder's picture stays as it was, every time.
+void MonitoringTest::decoderPictureIsNeverDrawnOn()
+{
+    FakeClock clock;
+    FrameFinishing finishing(clock);
+    QImage black(640, 480, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    const FramePtr decoded = yuvFrameOf(black);
+    const QByteArray before(reinterpret_cast<const char *>(decoded->data[0]), decoded->linesize[0] * 20);
+    for (int frame = 0; frame < 3; ++frame) {
+        // The decoder's own reference makes the picture not writable.
+        const SharedFrame finished = finishing.finish(black, FramePtr(av_frame_clone(decoded.get())), 0);
+        QVERIFY(finished->recorded);
+        QVERIFY(finished->recorded->data[0] != decoded->data[0]);
+        const QByteArray corner(reinterpret_cast<const char *>(finished->recorded->data[0]),
+                                finished->recorded->linesize[0] * 20);
+        QVERIFY(corner.count(char(16)) < corner.size()); // the stamp's letters
+    }
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(decoded->data[0]), decoded->linesize[0] * 20), before);
 }
 
 QTEST_MAIN(MonitoringTest)
