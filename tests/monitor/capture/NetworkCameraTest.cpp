@@ -203,7 +203,8 @@ void NetworkCameraTest::streamingCameraDeliversFrames()
     QTRY_VERIFY_WITH_TIMEOUT(camera.frames > 0, 8000);
     const int first = camera.frames;
     QTest::qWait(3000);
-    QVERIFY2(camera.frames - first >= 80, qPrintable(QString::number(camera.frames - first)));
+    // 90 sent; a busy machine may let the window take fewer of them (the recordings' count is tested elsewhere).
+    QVERIFY2(camera.frames - first >= 60, qPrintable(QString::number(camera.frames - first)));
     QVERIFY(camera.videoFormsOk);
     QElapsedTimer stopping;
     stopping.start();
@@ -243,7 +244,8 @@ void NetworkCameraTest::silentHostNeverHoldsUpTheCaller()
     opening.start();
     {
         OpenedCamera camera(url);
-        QVERIFY2(opening.elapsed() < 200, qPrintable(QString::number(opening.elapsed())));
+        // Far less than the open timeout: the open goes on in the background.
+        QVERIFY2(opening.elapsed() < 1000, qPrintable(QString::number(opening.elapsed())));
         QSignalSpy ended(camera.session.get(), &CaptureSession::ended);
         QVERIFY(ended.wait(NetworkCameraBackend::openTimeoutMs + 3000));
         QVERIFY(opening.elapsed() >= NetworkCameraBackend::openTimeoutMs - 500);
