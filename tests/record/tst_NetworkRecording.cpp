@@ -4,6 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -44,6 +47,7 @@ private slots:
     void recordsThirtyFramesASecond_data();
     void recordsThirtyFramesASecond();
     void lostServerIsMarkedAndComesBackInTheSameFile();
+    void silentHostNeverHoldsUpTheWindow();
 };
 
 void NetworkRecordingTest::recordsThirtyFramesASecond_data()
@@ -105,6 +109,44 @@ void NetworkRecordingTest::lostServerIsMarkedAndComesBackInTheSameFile()
     QCOMPARE(f.rig.channel(1).outputPath(), file);
     QVERIFY(f.rig.prompter.shown.isEmpty());
     QVERIFY2(framesIn(file) > 30 * 5, qPrintable(QString::number(framesIn(file))));
+}
+
+// A camera whose host takes the connection and never answers: starting and
+// stopping monitoring return at once, the window's thread keeps handling
+// events meanwhile, and the camera is shown and recorded as lost.
+void NetworkRecordingTest::silentHostNeverHoldsUpTheWindow()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] { held << silent.nextPendingConnection(); });
+    NetworkRecording f(QStringLiteral("rtsp://127.0.0.1:%1/cam").arg(silent.serverPort()));
+
+    QElapsedTimer command;
+    command.start();
+    f.rig.start();
+    QVERIFY2(command.elapsed() < 500, qPrintable(QString::number(command.elapsed())));
+    QVERIFY(f.rig.channel(1).isRecording());
+
+    // The window's thread stays free: a timer due every 50 ms is never more than a little late.
+    qint64 longestGap = 0;
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, this, [&] {
+        longestGap = std::max(longestGap, sinceLast.restart());
+    });
+    ticks.start(50);
+    QTRY_COMPARE_WITH_TIMEOUT(f.rig.monitoring.lostCameras(), QList<int>{1}, 10000);
+    QTest::qWait(3000); // reconnection attempts run meanwhile
+    ticks.stop();
+    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+
+    command.restart();
+    f.rig.stop();
+    QVERIFY2(command.elapsed() < 1000, qPrintable(QString::number(command.elapsed())));
+    QVERIFY(f.rig.prompter.shown.isEmpty());
+    QVERIFY(framesIn(f.rig.channel(1).outputPath()) > 0);
 }
 
 QTEST_MAIN(NetworkRecordingTest)
