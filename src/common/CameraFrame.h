@@ -18,6 +18,7 @@ struct CameraFrame
     FramePtr recorded;      // AV_PIX_FMT_YUV420P, stamped: what the recordings encode
     QString stampText;      // the date and time `recorded` carries
     qint64 capturedAtNs = 0; // steady clock, when the picture was decoded; 0 for a made one
+    bool noSignal = false;   // the "no signal" picture of a lost camera, not the camera's own
 
     // The picture with its stamp, as a snapshot saves it; drawn on demand.
     QImage stampedPicture() const;

@@ -7,9 +7,10 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-SharedFrame FrameFinishing::finish(const QImage &picture, FramePtr recorded, qint64 capturedAtNs)
+SharedFrame FrameFinishing::finish(const QImage &picture, FramePtr recorded, qint64 capturedAtNs, bool noSignal)
 {
     auto frame = std::make_shared<CameraFrame>();
+    frame->noSignal = noSignal;
     frame->picture = picture;
     frame->stampText = DateText::fromDateTime(clock_.now());
     frame->capturedAtNs = capturedAtNs;

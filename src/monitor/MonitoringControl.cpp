@@ -125,7 +125,8 @@ void MonitoringControl::endLoss(int camera)
 void MonitoringControl::presentNoSignal(int camera)
 {
     const FramePtr &recorded = noSignalRecorded_[camera - 1];
-    publish(camera, noSignalPictures_[camera - 1], FramePtr(recorded ? av_frame_clone(recorded.get()) : nullptr), 0);
+    publish(camera, noSignalPictures_[camera - 1], FramePtr(recorded ? av_frame_clone(recorded.get()) : nullptr), 0,
+            true);
 }
 
 void MonitoringControl::refreshDevices()
@@ -236,9 +237,10 @@ void MonitoringControl::takeFrame(int camera)
         emit framePresented(camera, frame.finished);
 }
 
-void MonitoringControl::publish(int camera, const QImage &picture, FramePtr recorded, qint64 capturedAtNs)
+void MonitoringControl::publish(int camera, const QImage &picture, FramePtr recorded, qint64 capturedAtNs,
+                                bool noSignal)
 {
-    const SharedFrame frame = windowFinishing_[camera - 1]->finish(picture, std::move(recorded), capturedAtNs);
+    const SharedFrame frame = windowFinishing_[camera - 1]->finish(picture, std::move(recorded), capturedAtNs, noSignal);
     frameSlots_.slot(camera).publish(frame);
     emit framePresented(camera, frame);
 }

@@ -107,7 +107,7 @@ private:
     void presentNoSignal(int camera);
     void endLoss(int camera);
     // Finishes a picture on the window's thread, puts it in frame slot N and announces it.
-    void publish(int camera, const QImage &picture, FramePtr recorded, qint64 capturedAtNs);
+    void publish(int camera, const QImage &picture, FramePtr recorded, qint64 capturedAtNs, bool noSignal = false);
 
     FrameSlots &frameSlots_;
     const Clock &clock_;

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QImage>
 
+#include <QMetaType>
+
 #include <optional>
 
 // One stretch of motion of one camera: from its first moving picture to its
@@ -18,6 +20,8 @@ struct MotionEvent
     QDateTime strongestAt;
     QImage thumbnail;
 };
+
+Q_DECLARE_METATYPE(MotionEvent)
 
 // Turns verdicts into events: an event begins with motion and ends only after
 // a quiet hold time, so one walk past is one event, not a flicker of many.

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "common/CameraFrame.h"
+#include "common/FfmpegHandles.h"
+#include "motion/MotionDetector.h"
+#include "motion/MotionEventTracker.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class Clock;
+class FrameSlot;
+
+// One camera's motion detection on a thread of its own, never the window's.
+// Ten times a second it takes the camera's latest frame from its frame slot
+// (a frame it has seen already, or frames it was too slow for, are skipped,
+// never queued), scales the unstamped picture to a small grey one and looks
+// for motion. The "no signal" picture of a lost camera is never motion: the
+// loss and the return are reported on their own.
+class MotionWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int analysedPerSecond = 10;
+    static constexpr QSize analysedSize{160, 120};
+
+    MotionWatch(int camera, const FrameSlot &slot, const Clock &clock, const MotionSettings &settings,
+                QObject *parent = nullptr);
+    ~MotionWatch() override;
+
+    void start();
+    // Ends the thread; an open event is reported as ended first.
+    void stop();
+
+    // Pictures analysed so far and frames skipped between them (any thread).
+    quint64 analysedCount() const { return analysed_.load(); }
+    quint64 skippedCount() const { return skipped_.load(); }
+
+signals:
+    // The camera's motion begins or ends (hold time included); for the pane's marker.
+    void motionChanged(int camera, bool moving);
+    void eventEnded(int camera, const MotionEvent &event);
+    void signalLost(int camera, const QDateTime &at);
+    void signalBack(int camera, const QDateTime &at);
+
+private:
+    void run();
+    void analyse(const CameraFrame &frame);
+    void endEvent();
+    // The picture as a small grey one in grey_; false when it cannot be scaled.
+    bool scaleToGrey(const QImage &picture);
+
+    const int camera_;
+    const FrameSlot &slot_;
+    const Clock &clock_;
+    MotionDetector detector_;
+    MotionEventTracker tracker_;
+    SwsContextPtr scaler_;
+    std::vector<uint8_t> grey_;
+    quint64 lastCount_ = 0;
+    bool lost_ = false;
+    bool moving_ = false;
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::atomic<quint64> analysed_{0};
+    std::atomic<quint64> skipped_{0};
+};
