@@ -58,6 +58,16 @@ void CatalogueQuery::bindText(const QString &name, const QString &value)
     setParameter(name, value.isNull() ? QString(QLatin1String("")) : value);
 }
 
+void CatalogueQuery::bindBytes(const QString &name, const QByteArray &value)
+{
+    setParameter(name, value);
+}
+
+void CatalogueQuery::bindReal(const QString &name, double value)
+{
+    setParameter(name, value);
+}
+
 void CatalogueQuery::setParameter(const QString &name, const QVariant &value)
 {
     const QString key = parameterKey(name);

@@ -33,6 +33,8 @@ public:
     void bindDateTime(const QString &name, const QDateTime &value);
     void bindInteger(const QString &name, qint64 value);
     void bindText(const QString &name, const QString &value);
+    void bindBytes(const QString &name, const QByteArray &value);
+    void bindReal(const QString &name, double value);
 
     // Runs a statement without result. Raises AppError on any failure.
     // Returns the id of the row an insert made (0 for other statements).

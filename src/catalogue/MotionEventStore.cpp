@@ -1,0 +1,123 @@
+#include "catalogue/MotionEventStore.h"
+
+namespace {
+
+const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+QString kindText(StoredEvent::Kind kind)
+{
+    return kind == StoredEvent::Kind::Lost ? QStringLiteral("lost") : QStringLiteral("motion");
+}
+
+} // namespace
+
+MotionEventStore::MotionEventStore(CatalogueConnection &connection) : query_(connection)
+{
+}
+
+bool MotionEventStore::hasTable()
+{
+    if (tableKnown_)
+        return true;
+    query_.close();
+    query_.clearText();
+    query_.addLine(QStringLiteral("select name from sqlite_master where type='table' and name='motion_events'"));
+    query_.open();
+    query_.first();
+    tableKnown_ = !query_.atEnd();
+    query_.close();
+    return tableKnown_;
+}
+
+void MotionEventStore::makeTable()
+{
+    if (hasTable())
+        return;
+    query_.close();
+    query_.clearText();
+    query_.addLine(QStringLiteral("create table if not exists motion_events (id integer primary key autoincrement,"));
+    query_.addLine(QStringLiteral(" wjid integer, recording integer, kind text, start text, ending text,"));
+    query_.addLine(QStringLiteral(" peak real, thumbnail blob)"));
+    query_.execute();
+    query_.clearText();
+    query_.addLine(QStringLiteral("create index if not exists motion_events_recording on motion_events(recording)"));
+    query_.execute();
+    tableKnown_ = true;
+}
+
+qint64 MotionEventStore::add(const StoredEvent &event)
+{
+    makeTable();
+    query_.close();
+    query_.clearText();
+    query_.addLine(QStringLiteral("insert into motion_events(wjid,recording,kind,start,ending,peak,thumbnail)"));
+    query_.addLine(QStringLiteral(" values(:wjid,:recording,:kind,:start,:ending,:peak,:thumbnail)"));
+    query_.bindInteger(QStringLiteral("wjid"), event.camera);
+    query_.bindInteger(QStringLiteral("recording"), event.recording);
+    query_.bindText(QStringLiteral("kind"), kindText(event.kind));
+    query_.bindText(QStringLiteral("start"), event.start.toString(timeFormat));
+    query_.bindText(QStringLiteral("ending"), event.end.toString(timeFormat));
+    query_.bindReal(QStringLiteral("peak"), event.peakShare);
+    query_.bindBytes(QStringLiteral("thumbnail"), event.thumbnailJpeg);
+    return query_.execute();
+}
+
+QList<StoredEvent> MotionEventStore::eventsOf(qint64 recording)
+{
+    QList<StoredEvent> events;
+    if (!hasTable())
+        return events;
+    query_.close();
+    query_.clearText();
+    query_.addLine(QStringLiteral("select * from motion_events where recording= :recording order by start, id"));
+    query_.bindInteger(QStringLiteral("recording"), recording);
+    query_.open();
+    for (int row = 0; row < query_.rowCount(); ++row) {
+        StoredEvent event;
+        event.id = query_.valueAt(row, QStringLiteral("id")).toLongLong();
+        event.camera = query_.valueAt(row, QStringLiteral("wjid")).toInt();
+        event.recording = query_.valueAt(row, QStringLiteral("recording")).toLongLong();
+        event.kind = query_.valueAt(row, QStringLiteral("kind")).toString() == QLatin1String("lost")
+            ? StoredEvent::Kind::Lost
+            : StoredEvent::Kind::Motion;
+        event.start = QDateTime::fromString(query_.valueAt(row, QStringLiteral("start")).toString(), timeFormat);
+        event.end = QDateTime::fromString(query_.valueAt(row, QStringLiteral("ending")).toString(), timeFormat);
+        event.peakShare = query_.valueAt(row, QStringLiteral("peak")).toDouble();
+        event.thumbnailJpeg = query_.valueAt(row, QStringLiteral("thumbnail")).toByteArray();
+        events << event;
+    }
+    query_.close();
+    return events;
+}
+
+QHash<qint64, int> MotionEventStore::motionCounts(const QList<qint64> &recordings)
+{
+    QHash<qint64, int> counts;
+    if (recordings.isEmpty() || !hasTable())
+        return counts;
+    // The ids are numbers of our own rows, so they go into the text as such.
+    QStringList ids;
+    for (qint64 recording : recordings)
+        ids << QString::number(recording);
+    query_.close();
+    query_.clearText();
+    query_.addLine(QStringLiteral("select recording, count(*) as events from motion_events where kind='motion'"));
+    query_.addLine(QStringLiteral(" and recording in (%1) group by recording").arg(ids.join(',')));
+    query_.open();
+    for (int row = 0; row < query_.rowCount(); ++row)
+        counts.insert(query_.valueAt(row, QStringLiteral("recording")).toLongLong(),
+                      query_.valueAt(row, QStringLiteral("events")).toInt());
+    query_.close();
+    return counts;
+}
+
+void MotionEventStore::deleteEventsOf(qint64 recording)
+{
+    if (!hasTable())
+        return;
+    query_.close();
+    query_.clearText();
+    query_.addLine(QStringLiteral("delete from motion_events where recording= :recording"));
+    query_.bindInteger(QStringLiteral("recording"), recording);
+    query_.execute();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "catalogue/CatalogueQuery.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+
+class CatalogueConnection;
+
+// One stored event of a camera: motion, or a stretch in which the camera was lost.
+struct StoredEvent
+{
+    enum class Kind { Motion, Lost };
+
+    qint64 id = 0;
+    int camera = 0;
+    qint64 recording = 0; // the catalogue row (iid) of the recording it falls in; 0 for none
+    Kind kind = Kind::Motion;
+    QDateTime start;
+    QDateTime end;
+    double peakShare = 0;
+    QByteArray thumbnailJpeg;
+
+    bool operator==(const StoredEvent &) const = default;
+};
+
+// The events in a table of their own beside the recording rows
+// (`motion_events`), made on the first event, so a catalogue that has never
+// had one is left exactly as it was. Times are kept to the millisecond as
+// text, so text order is time order. Failures raise AppError.
+class MotionEventStore
+{
+public:
+    explicit MotionEventStore(CatalogueConnection &connection);
+
+    // Writes the event and returns its id.
+    qint64 add(const StoredEvent &event);
+    // A recording's events, oldest first.
+    QList<StoredEvent> eventsOf(qint64 recording);
+    // How many motion events each of these recordings has (absent: none).
+    QHash<qint64, int> motionCounts(const QList<qint64> &recordings);
+    // Goes with its recording's row.
+    void deleteEventsOf(qint64 recording);
+
+private:
+    // False when the table does not exist (yet): nothing to read or delete.
+    bool hasTable();
+    void makeTable();
+
+    CatalogueQuery query_;
+    bool tableKnown_ = false;
+};

@@ -1,0 +1,90 @@
+#include "CatalogueFixture.h"
+#include "catalogue/MotionEventStore.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+QDateTime moment(const QString &text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+StoredEvent storedEvent(qint64 recording, StoredEvent::Kind kind, const QString &start, const QString &end)
+{
+    StoredEvent stored;
+    stored.camera = 2;
+    stored.recording = recording;
+    stored.kind = kind;
+    stored.start = moment(start);
+    stored.end = moment(end);
+    stored.peakShare = 0.125;
+    stored.thumbnailJpeg = QByteArray("\xff\xd8 thumbnail of ", 16) + start.toUtf8();
+    return stored;
+}
+
+// The table names of the catalogue file, as another program sees them.
+QStringList tablesOf(const QString &path)
+{
+    QProcess sqlite;
+    sqlite.start("sqlite3", {path, "select name from sqlite_master where type='table' order by name"});
+    sqlite.waitForFinished(10000);
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class MotionEventStoreTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void catalogueWithoutEventsStaysAsItIs();
+    void eventsAreKeptPerRecordingAndGoWithIt();
+};
+
+void MotionEventStoreTest::catalogueWithoutEventsStaysAsItIs()
+{
+    CatalogueSandbox sandbox;
+    sandbox.makeCatalogue();
+    const QStringList before = tablesOf(sandbox.databasePath());
+    Tdbhouse house;
+    house.openCatalogue(sandbox.folder());
+    MotionEventStore store(house.adoacccon);
+    QVERIFY(store.eventsOf(1).isEmpty());
+    QVERIFY(store.motionCounts({1, 2}).isEmpty());
+    store.deleteEventsOf(1);
+    QCOMPARE(tablesOf(sandbox.databasePath()), before);
+    QVERIFY(!before.contains("motion_events"));
+}
+
+void MotionEventStoreTest::eventsAreKeptPerRecordingAndGoWithIt()
+{
+    CatalogueSandbox sandbox;
+    sandbox.makeCatalogue();
+    Tdbhouse house;
+    house.openCatalogue(sandbox.folder());
+    MotionEventStore store(house.adoacccon);
+    using Kind = StoredEvent::Kind;
+    const StoredEvent later = storedEvent(7, Kind::Motion, "2026-12-12 22:10:05.250", "2026-12-12 22:10:09.900");
+    const StoredEvent lost = storedEvent(7, Kind::Lost, "2026-12-12 22:05:00.000", "2026-12-12 22:06:30.500");
+    const StoredEvent earlier = storedEvent(7, Kind::Motion, "2026-12-12 22:01:00.125", "2026-12-12 22:01:04.000");
+    const StoredEvent other = storedEvent(8, Kind::Motion, "2026-12-12 23:00:00.000", "2026-12-12 23:00:02.000");
+    for (const StoredEvent &stored : {later, lost, earlier, other})
+        QVERIFY(store.add(stored) > 0);
+
+    QList<StoredEvent> events = store.eventsOf(7);
+    for (StoredEvent &stored : events)
+        stored.id = 0;
+    QCOMPARE(events, (QList<StoredEvent>{earlier, lost, later})); // oldest first, to the millisecond
+    // Lost stretches are shown, not counted as motion.
+    QCOMPARE(store.motionCounts({7, 8, 9}), (QHash<qint64, int>{{7, 2}, {8, 1}}));
+
+    store.deleteEventsOf(7);
+    QVERIFY(store.eventsOf(7).isEmpty());
+    QCOMPARE(store.eventsOf(8).size(), 1);
+    QVERIFY(tablesOf(sandbox.databasePath()).contains("avib")); // the recordings' table as it was
+}
+
+QTEST_MAIN(MotionEventStoreTest)
+#include "tst_motion_events.moc"
