@@ -17,16 +17,16 @@ MotionEventStore::MotionEventStore(CatalogueConnection &connection) : query_(con
 
 bool MotionEventStore::hasTable()
 {
-    if (tableKnown_)
-        return true;
+    if (hasTable_)
+        return *hasTable_;
     query_.close();
     query_.clearText();
     query_.addLine(QStringLiteral("select name from sqlite_master where type='table' and name='motion_events'"));
     query_.open();
     query_.first();
-    tableKnown_ = !query_.atEnd();
+    hasTable_ = !query_.atEnd();
     query_.close();
-    return tableKnown_;
+    return *hasTable_;
 }
 
 void MotionEventStore::makeTable()
@@ -42,7 +42,7 @@ void MotionEventStore::makeTable()
     query_.clearText();
     query_.addLine(QStringLiteral("create index if not exists motion_events_recording on motion_events(recording)"));
     query_.execute();
-    tableKnown_ = true;
+    hasTable_ = true;
 }
 
 qint64 MotionEventStore::add(const StoredEvent &event)

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QList>
 
+#include <optional>
+
 class CatalogueConnection;
 
 // One stored event of a camera: motion, or a stretch in which the camera was lost.
@@ -50,5 +52,6 @@ private:
     void makeTable();
 
     CatalogueQuery query_;
-    bool tableKnown_ = false;
+    // Looked up once: only this program makes the table, and it knows when.
+    std::optional<bool> hasTable_;
 };

@@ -57,6 +57,9 @@ void Tdbhouse::queryDateRange(const QDateTime &rq0, const QDateTime &rq1, std::o
 
 void Tdbhouse::deleteById(CatalogueQuery &q, qint64 iid)
 {
+    // The recording's events first: should that fail, the row stays and the
+    // events with it, never events without their recording's file in reach.
+    events.deleteEventsOf(iid);
     q.close();
     q.clearText();
     q.addLine(QStringLiteral("delete from avib where iid= :iid "));

@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueConnection.h"
 #include "catalogue/CatalogueQuery.h"
+#include "catalogue/MotionEventStore.h"
 #include "catalogue/RecordingListModel.h"
 
 #include <QDateTime>
@@ -32,7 +33,8 @@ public:
     // Date-range query on qwjcx: rows with rq0 <= drq <= rq1, one camera or
     // all (no wjid), oldest first.
     void queryDateRange(const QDateTime &rq0, const QDateTime &rq1, std::optional<int> wjid);
-    // Delete by id on q (qup for the browser, qdel for the reclaim).
+    // Delete by id on q (qup for the browser, qdel for the reclaim), with the
+    // recording's motion events.
     void deleteById(CatalogueQuery &q, qint64 iid);
     // Oldest-five query on qyp: the five rows with the smallest iid.
     void openOldestFive();
@@ -46,4 +48,6 @@ public:
     CatalogueQuery qyp;
     CatalogueQuery qdel;
     RecordingListModel qwjcx_s;
+    // Motion events and lost stretches, beside the recording rows.
+    MotionEventStore events{adoacccon};
 };

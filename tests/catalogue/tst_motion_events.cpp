@@ -41,6 +41,7 @@ class MotionEventStoreTest : public QObject
 private slots:
     void catalogueWithoutEventsStaysAsItIs();
     void eventsAreKeptPerRecordingAndGoWithIt();
+    void deletingARowDeletesItsEvents();
 };
 
 void MotionEventStoreTest::catalogueWithoutEventsStaysAsItIs()
@@ -84,6 +85,22 @@ void MotionEventStoreTest::eventsAreKeptPerRecordingAndGoWithIt()
     QVERIFY(store.eventsOf(7).isEmpty());
     QCOMPARE(store.eventsOf(8).size(), 1);
     QVERIFY(tablesOf(sandbox.databasePath()).contains("avib")); // the recordings' table as it was
+}
+
+// The browser and the reclaim delete rows by id: the events go with them.
+void MotionEventStoreTest::deletingARowDeletesItsEvents()
+{
+    CatalogueSandbox sandbox;
+    sandbox.makeCatalogue();
+    Tdbhouse house;
+    house.openCatalogue(sandbox.folder());
+    insertAt(house, "2026-12-12 22:00:00", 2);
+    insertAt(house, "2026-12-12 23:00:00", 2);
+    house.events.add(storedEvent(1, StoredEvent::Kind::Motion, "2026-12-12 22:01:00.000", "2026-12-12 22:01:04.000"));
+    house.events.add(storedEvent(2, StoredEvent::Kind::Motion, "2026-12-12 23:01:00.000", "2026-12-12 23:01:04.000"));
+    house.deleteById(house.qdel, 1);
+    QVERIFY(house.events.eventsOf(1).isEmpty());
+    QCOMPARE(house.events.eventsOf(2).size(), 1);
 }
 
 QTEST_MAIN(MotionEventStoreTest)
