@@ -82,8 +82,29 @@ QList<VideoFormat> VirtualCameraBackend::formats(int deviceIndex)
     return {{name, 640, 480}, {name, 320, 240}, {name, largestWidth, largestHeight}};
 }
 
-QString VirtualCameraBackend::filterGraph(int cameraIndex, QSize size)
+QString VirtualCameraBackend::filterGraph(int cameraIndex, QSize size, Scene scene)
 {
+    if (scene == Scene::StillWithCrossing) {
+        // Colour bars (no clock of their own) and a figure a tenth of the width
+        // wide and half the height tall, walking from left to right.
+        const QSize figure(size.width() / 10, size.height() / 2);
+        const double speed = double(size.width() + figure.width()) / crossingSeconds;
+        return QStringLiteral("smptebars=size=%1x%2:rate=%3,hue=h=%4[scene];"
+                              "color=c=0x202020:size=%5x%6:rate=%3[figure];"
+                              "[scene][figure]overlay=x='if(between(mod(t\\,%7)\\,%8\\,%9)\\,"
+                              "-%5+(mod(t\\,%7)-%8)*%10\\,-2*%5)':y=%11:shortest=1,realtime")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(framesPerSecond)
+            .arg(cameraIndex * hueStepDegrees % 360)
+            .arg(figure.width())
+            .arg(figure.height())
+            .arg(crossingPeriodSeconds)
+            .arg(crossingStartSeconds)
+            .arg(crossingStartSeconds + crossingSeconds)
+            .arg(speed)
+            .arg(size.height() / 3);
+    }
     // The pattern draws its own clock box in the top-left corner, where the
     // program stamps the date and time: make the pattern a quarter taller and
     // crop that strip off, so a recording shows one clock only.
@@ -112,7 +133,7 @@ std::unique_ptr<CaptureSession> VirtualCameraBackend::startSession(int deviceInd
                            .arg(size.height()));
     CaptureInputRequest request;
     request.inputFormatName = QStringLiteral("lavfi");
-    request.url = filterGraph(number - 1, size);
+    request.url = filterGraph(number - 1, size, scene_);
     request.frameSize = size;
     request.unplugged = device.unplugged;
     return std::make_unique<FfmpegCaptureSession>(

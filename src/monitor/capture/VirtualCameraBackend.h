@@ -35,8 +35,17 @@ public:
     // Plugs it in again: listed and openable from the next enumeration on.
     void replug(int cameraNumber);
 
+    // What the cameras show: the moving test pattern, or (for motion tests and
+    // benchmarks) a still scene that a dark, person-sized figure crosses in
+    // 4 s, starting 2 s into every 10 s.
+    enum class Scene { MovingPattern, StillWithCrossing };
+    void setScene(Scene scene) { scene_ = scene; }
+    static constexpr int crossingPeriodSeconds = 10;
+    static constexpr int crossingStartSeconds = 2;
+    static constexpr int crossingSeconds = 4;
+
     // The filter graph of camera number cameraIndex + 1 at that size.
-    static QString filterGraph(int cameraIndex, QSize size);
+    static QString filterGraph(int cameraIndex, QSize size, Scene scene = Scene::MovingPattern);
 
 private:
     struct Camera
@@ -52,5 +61,6 @@ private:
 
     QList<Camera> cameras_;
     QList<int> listedNumbers_;   // the latest enumeration
+    Scene scene_ = Scene::MovingPattern;
     bool enumerated_ = false;
 };

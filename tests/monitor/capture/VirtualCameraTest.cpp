@@ -33,7 +33,8 @@ private:
 CapturedFrame VirtualCameraTest::firstFrame(CameraCapture &capture)
 {
     CapturedFrame frame;
-    QTest::qWaitFor([&] {
+    // A null image after 5 s is what the callers check.
+    [[maybe_unused]] const bool arrived = QTest::qWaitFor([&] {
         frame = capture.takeLatestFrame();
         return !frame.image.isNull();
     }, 5000);
