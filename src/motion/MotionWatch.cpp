@@ -80,10 +80,11 @@ void MotionWatch::analyse(const CameraFrame &frame)
         lost_ = false;
         emit signalBack(camera_, now);
     }
-    if (!scaleToGrey(frame.picture))
+    if (!scaler_.scale(frame.picture, grey_))
         return;
-    const MotionVerdict verdict = detector_.analyse(grey_.data(), analysedSize.width(), analysedSize.height(),
-                                                    analysedSize.width(), 1.0 / analysedPerSecond);
+    const QSize size = GreyScaler::size;
+    const MotionVerdict verdict =
+        detector_.analyse(grey_.data(), size.width(), size.height(), size.width(), 1.0 / analysedPerSecond);
     if (std::optional<MotionEvent> ended = tracker_.feed(verdict, now, frame.picture))
         emit eventEnded(camera_, *ended);
     if (tracker_.inEvent() != moving_) {
@@ -96,21 +97,4 @@ void MotionWatch::endEvent()
 {
     if (std::optional<MotionEvent> ended = tracker_.finish())
         emit eventEnded(camera_, *ended);
-}
-
-bool MotionWatch::scaleToGrey(const QImage &picture)
-{
-    if (picture.isNull() || (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32))
-        return false;
-    scaler_.reset(sws_getCachedContext(scaler_.release(), picture.width(), picture.height(), AV_PIX_FMT_BGRA,
-                                       analysedSize.width(), analysedSize.height(), AV_PIX_FMT_GRAY8, SWS_AREA,
-                                       nullptr, nullptr, nullptr));
-    if (!scaler_)
-        return false;
-    grey_.resize(size_t(analysedSize.width()) * analysedSize.height());
-    const uint8_t *source[1] = {picture.constBits()};
-    const int sourceStride[1] = {int(picture.bytesPerLine())};
-    uint8_t *target[1] = {grey_.data()};
-    const int targetStride[1] = {analysedSize.width()};
-    return sws_scale(scaler_.get(), source, sourceStride, 0, picture.height(), target, targetStride) > 0;
 }

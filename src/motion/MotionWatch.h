@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/CameraFrame.h"
-#include "common/FfmpegHandles.h"
+#include "motion/GreyScaler.h"
 #include "motion/MotionDetector.h"
 #include "motion/MotionEventTracker.h"
 
@@ -28,7 +28,6 @@ class MotionWatch : public QObject
 
 public:
     static constexpr int analysedPerSecond = 10;
-    static constexpr QSize analysedSize{160, 120};
 
     MotionWatch(int camera, const FrameSlot &slot, const Clock &clock, const MotionSettings &settings,
                 QObject *parent = nullptr);
@@ -53,15 +52,13 @@ private:
     void run();
     void analyse(const CameraFrame &frame);
     void endEvent();
-    // The picture as a small grey one in grey_; false when it cannot be scaled.
-    bool scaleToGrey(const QImage &picture);
 
     const int camera_;
     const FrameSlot &slot_;
     const Clock &clock_;
     MotionDetector detector_;
     MotionEventTracker tracker_;
-    SwsContextPtr scaler_;
+    GreyScaler scaler_;
     std::vector<uint8_t> grey_;
     quint64 lastCount_ = 0;
     bool lost_ = false;
