@@ -15,20 +15,6 @@ namespace {
 QMutex secretsMutex;
 QStringList secrets; // the passwords themselves, longest first
 
-// The password part of an address, as withPasswordMasked finds it.
-QString passwordOf(const QString &address)
-{
-    const QString masked = withPasswordMasked(address);
-    if (masked == address)
-        return {};
-    // The masked text differs from the address only where the password was.
-    qsizetype from = 0;
-    while (from < masked.size() && masked[from] == address[from])
-        ++from;
-    const qsizetype keptAtEnd = masked.size() - from - 3;
-    return address.mid(from, address.size() - from - keptAtEnd);
-}
-
 void maskedLogLine(void *context, int level, const char *format, va_list arguments)
 {
     if (level > av_log_get_level())

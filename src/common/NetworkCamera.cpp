@@ -42,6 +42,18 @@ CameraSourceKind cameraSourceKindOf(const QString &url)
     return CameraSourceKind::Refused;
 }
 
+QString refusedAddressText(const QString &url)
+{
+    return QStringLiteral("不支持的摄像头地址：%1（可用 rtsp://、http://、https:// 或视频文件的完整路径）")
+        .arg(withPasswordMasked(url.trimmed()));
+}
+
+QString passwordOf(const QString &url)
+{
+    const auto [from, length] = passwordSpan(url);
+    return length > 0 ? url.mid(from, length) : QString();
+}
+
 QString withPasswordMasked(const QString &url)
 {
     const auto [from, length] = passwordSpan(url);
@@ -56,8 +68,8 @@ QString textWithPasswordMasked(const QString &text, const QString &url)
 {
     QString masked = text;
     masked.replace(url, withPasswordMasked(url));
-    const auto [from, length] = passwordSpan(url);
-    if (length > 0)
-        masked.replace(url.mid(from, length), QStringLiteral("***"));
+    const QString password = passwordOf(url);
+    if (!password.isEmpty())
+        masked.replace(password, QStringLiteral("***"));
     return masked;
 }

@@ -19,6 +19,16 @@ enum class CameraSourceKind { Rtsp, HttpMjpeg, VideoFile, Refused };
 
 CameraSourceKind cameraSourceKindOf(const QString &url);
 
+// What the operator is told about an address of a kind never opened.
+QString refusedAddressText(const QString &url);
+
+// The most network cameras the settings keep (more than four cannot be
+// shown; a tampered count must not make the program read for ever).
+constexpr int mostNetworkCameras = 16;
+
+// The password of "scheme://user:password@host/...", empty when there is none.
+QString passwordOf(const QString &url);
+
 // The address with its password replaced by "***"; the address unchanged
 // when it has none. Everything the program shows or logs of an address goes
 // through here.

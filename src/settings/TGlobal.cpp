@@ -17,8 +17,6 @@ namespace {
 const QString readSection = QStringLiteral("judge");
 const QString writeSection = QStringLiteral("Judge");
 const QString networkSection = QStringLiteral("NetworkCameras");
-// More than four cannot be shown; a tampered count must not make the program read for ever.
-constexpr int mostNetworkCameras = 16;
 
 } // namespace
 

@@ -113,8 +113,7 @@ CaptureInputRequest NetworkCameraBackend::requestFor(const NetworkCamera &camera
         request.pacedAndLooped = true;
         break;
     case CameraSourceKind::Refused:
-        throw AppError(QStringLiteral("不支持的摄像头地址：%1（可用 rtsp://、http://、https:// 或视频文件的完整路径）")
-                           .arg(shown));
+        throw AppError(refusedAddressText(camera.url));
     }
     return request;
 }

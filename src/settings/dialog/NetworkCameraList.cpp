@@ -6,12 +6,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-constexpr int mostCameras = 16;
-
-} // namespace
-
 NetworkCameraList::NetworkCameraList(TGlobal &settings, Prompter &prompter) : settings_(settings), prompter_(prompter)
 {
 }
@@ -46,16 +40,15 @@ QString NetworkCameraList::refusalOf(const QString &name, const QString &url)
     if (url.trimmed().isEmpty())
         return QStringLiteral("请填写网络摄像头的地址");
     if (cameraSourceKindOf(url) == CameraSourceKind::Refused)
-        return QStringLiteral("不支持的摄像头地址：%1（可用 rtsp://、http://、https:// 或视频文件的完整路径）")
-            .arg(withPasswordMasked(url.trimmed()));
+        return refusedAddressText(url);
     return {};
 }
 
 bool NetworkCameraList::add(const QString &name, const QString &url)
 {
     QString refusal = refusalOf(name, url);
-    if (refusal.isEmpty() && count() >= mostCameras)
-        refusal = QStringLiteral("最多可以设置 %1 个网络摄像头").arg(mostCameras);
+    if (refusal.isEmpty() && count() >= mostNetworkCameras)
+        refusal = QStringLiteral("最多可以设置 %1 个网络摄像头").arg(mostNetworkCameras);
     if (!refusal.isEmpty()) {
         prompter_.message(refusal, QCoreApplication::applicationName(), Prompter::Icon::Warning);
         return false;
