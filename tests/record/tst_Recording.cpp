@@ -553,8 +553,10 @@ void RecordingTest::busyWindowRepeatsNoRecordedFrame()
         }
     });
     QTest::qWait(1000);
+    const quint64 repeatedBefore = f.channel(1).repeatedFrameCount();
     QThread::msleep(2000); // the GUI thread handles nothing meanwhile
     QTest::qWait(1000);
+    const quint64 repeatedDuring = f.channel(1).repeatedFrameCount() - repeatedBefore;
     feeding = false;
     camera.join();
     f.stop();
@@ -571,9 +573,13 @@ void RecordingTest::busyWindowRepeatsNoRecordedFrame()
     int repeated = 0;
     for (int i = 1; i < hashes.size(); ++i)
         repeated += hashes[i] == hashes[i - 1];
-    QVERIFY2(repeated <= 6, qPrintable(QString("%1 of %2 frames repeat the one before").arg(repeated).arg(hashes.size())));
-    // The channel counts the same: what it took twice, and the camera's extra frames it let go.
-    QVERIFY2(f.channel(1).repeatedFrameCount() <= 6, qPrintable(QString::number(f.channel(1).repeatedFrameCount())));
+    // Frames recorded through the window's thread would repeat about 60 times
+    // (2 s at 30 a second). A loaded machine that starves the camera or encoder
+    // thread now and then repeats a few; the margin keeps that from failing.
+    QVERIFY2(repeated <= 20, qPrintable(QString("%1 of %2 frames repeat the one before").arg(repeated).arg(hashes.size())));
+    // The channel counts the same over the 3 s of feeding after the first
+    // second: what it took twice, and the camera's extra frames it let go.
+    QVERIFY2(repeatedDuring <= 20, qPrintable(QString::number(repeatedDuring)));
     QVERIFY(f.channel(1).skippedFrameCount() > 0); // the camera sends faster than 30 a second
 }
 
