@@ -1,22 +1,11 @@
 #pragma once
 
-#include <QRectF>
-#include <QList>
+#include "common/MotionOptions.h"
+
 #include <QtGlobal>
 
 #include <cstdint>
 #include <vector>
-
-// How readily the detector calls a change motion.
-enum class MotionSensitivity { Low, Medium, High };
-
-// One camera's detection settings: the sensitivity, and rectangles where
-// nothing counts (trees, a road, a clock), in fractions of the picture.
-struct MotionSettings
-{
-    MotionSensitivity sensitivity = MotionSensitivity::Medium;
-    QList<QRectF> excluded;
-};
 
 // What one analysed picture showed.
 struct MotionVerdict
