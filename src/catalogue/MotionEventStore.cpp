@@ -37,7 +37,7 @@ void MotionEventStore::makeTable()
     query_.clearText();
     query_.addLine(QStringLiteral("create table if not exists motion_events (id integer primary key autoincrement,"));
     query_.addLine(QStringLiteral(" wjid integer, recording integer, kind text, start text, ending text,"));
-    query_.addLine(QStringLiteral(" peak real, thumbnail blob)"));
+    query_.addLine(QStringLiteral(" peak real, thumbnail blob, open integer not null default 0)"));
     query_.execute();
     query_.clearText();
     query_.addLine(QStringLiteral("create index if not exists motion_events_recording on motion_events(recording)"));
@@ -50,8 +50,8 @@ qint64 MotionEventStore::add(const StoredEvent &event)
     makeTable();
     query_.close();
     query_.clearText();
-    query_.addLine(QStringLiteral("insert into motion_events(wjid,recording,kind,start,ending,peak,thumbnail)"));
-    query_.addLine(QStringLiteral(" values(:wjid,:recording,:kind,:start,:ending,:peak,:thumbnail)"));
+    query_.addLine(QStringLiteral("insert into motion_events(wjid,recording,kind,start,ending,peak,thumbnail,open)"));
+    query_.addLine(QStringLiteral(" values(:wjid,:recording,:kind,:start,:ending,:peak,:thumbnail,:open)"));
     query_.bindInteger(QStringLiteral("wjid"), event.camera);
     query_.bindInteger(QStringLiteral("recording"), event.recording);
     query_.bindText(QStringLiteral("kind"), kindText(event.kind));
@@ -59,7 +59,33 @@ qint64 MotionEventStore::add(const StoredEvent &event)
     query_.bindText(QStringLiteral("ending"), event.end.toString(timeFormat));
     query_.bindReal(QStringLiteral("peak"), event.peakShare);
     query_.bindBytes(QStringLiteral("thumbnail"), event.thumbnailJpeg);
+    query_.bindInteger(QStringLiteral("open"), event.open ? 1 : 0);
     return query_.execute();
+}
+
+void MotionEventStore::finish(qint64 id, const StoredEvent &ended)
+{
+    if (!hasTable())
+        return;
+    query_.close();
+    query_.clearText();
+    query_.addLine(QStringLiteral("update motion_events set ending= :ending, peak= :peak, thumbnail= :thumbnail,"));
+    query_.addLine(QStringLiteral(" open=0 where id= :id"));
+    query_.bindText(QStringLiteral("ending"), ended.end.toString(timeFormat));
+    query_.bindReal(QStringLiteral("peak"), ended.peakShare);
+    query_.bindBytes(QStringLiteral("thumbnail"), ended.thumbnailJpeg);
+    query_.bindInteger(QStringLiteral("id"), id);
+    query_.execute();
+}
+
+void MotionEventStore::closeOpenEvents()
+{
+    if (!hasTable())
+        return;
+    query_.close();
+    query_.clearText();
+    query_.addLine(QStringLiteral("update motion_events set open=0 where open<>0"));
+    query_.execute();
 }
 
 QList<StoredEvent> MotionEventStore::eventsOf(qint64 recording)
@@ -84,6 +110,7 @@ QList<StoredEvent> MotionEventStore::eventsOf(qint64 recording)
         event.end = QDateTime::fromString(query_.valueAt(row, QStringLiteral("ending")).toString(), timeFormat);
         event.peakShare = query_.valueAt(row, QStringLiteral("peak")).toDouble();
         event.thumbnailJpeg = query_.valueAt(row, QStringLiteral("thumbnail")).toByteArray();
+        event.open = query_.valueAt(row, QStringLiteral("open")).toInt() != 0;
         events << event;
     }
     query_.close();

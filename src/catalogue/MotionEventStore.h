@@ -24,6 +24,9 @@ struct StoredEvent
     QDateTime end;
     double peakShare = 0;
     QByteArray thumbnailJpeg;
+    // Still going: written when it began, so a crash cannot lose it; its end
+    // and strongest moment are filled in when it ends.
+    bool open = false;
 
     bool operator==(const StoredEvent &) const = default;
 };
@@ -39,6 +42,11 @@ public:
 
     // Writes the event and returns its id.
     qint64 add(const StoredEvent &event);
+    // An open event has ended: its end, peak and thumbnail, and it is closed.
+    void finish(qint64 id, const StoredEvent &ended);
+    // Events left open by a program that ended without closing them (a
+    // crash, a power cut) are closed as they were last written.
+    void closeOpenEvents();
     // A recording's events, oldest first.
     QList<StoredEvent> eventsOf(qint64 recording);
     // How many motion events each of these recordings has (absent: none).

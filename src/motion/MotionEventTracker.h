@@ -38,6 +38,8 @@ public:
     std::optional<MotionEvent> finish();
 
     bool inEvent() const { return open_.has_value(); }
+    // The event going on, as far as it has come; nullptr between events.
+    const MotionEvent *openEvent() const { return open_ ? &*open_ : nullptr; }
 
 private:
     std::optional<MotionEvent> open_;

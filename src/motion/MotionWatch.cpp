@@ -59,6 +59,8 @@ void MotionWatch::run()
         if (lastCount_ != 0 && count > lastCount_ + 1)
             skipped_ += count - lastCount_ - 1;
         lastCount_ = count;
+        if (splitRequested_.exchange(false))
+            endEvent();
         analyse(*frame);
         ++analysed_;
     }
@@ -85,8 +87,11 @@ void MotionWatch::analyse(const CameraFrame &frame)
     const QSize size = GreyScaler::size;
     const MotionVerdict verdict =
         detector_.analyse(grey_.data(), size.width(), size.height(), size.width(), 1.0 / analysedPerSecond);
+    const bool wasInEvent = tracker_.inEvent();
     if (std::optional<MotionEvent> ended = tracker_.feed(verdict, now, frame.picture))
         emit eventEnded(camera_, *ended);
+    if (!wasInEvent && tracker_.inEvent())
+        emit eventStarted(camera_, *tracker_.openEvent());
     if (tracker_.inEvent() != moving_) {
         moving_ = tracker_.inEvent();
         emit motionChanged(camera_, moving_);

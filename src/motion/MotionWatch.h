@@ -37,6 +37,10 @@ public:
     // Ends the thread; an open event is reported as ended first.
     void stop();
 
+    // Ends an event going on at the next analysed picture, so the recording
+    // file that begins now gets events of its own (any thread; the rotation).
+    void splitOpenEvent() { splitRequested_ = true; }
+
     // Pictures analysed so far and frames skipped between them (any thread).
     quint64 analysedCount() const { return analysed_.load(); }
     quint64 skippedCount() const { return skipped_.load(); }
@@ -44,6 +48,8 @@ public:
 signals:
     // The camera's motion begins or ends (hold time included); for the pane's marker.
     void motionChanged(int camera, bool moving);
+    // An event begins: its start, and its first picture as thumbnail.
+    void eventStarted(int camera, const MotionEvent &event);
     void eventEnded(int camera, const MotionEvent &event);
     void signalLost(int camera, const QDateTime &at);
     void signalBack(int camera, const QDateTime &at);
@@ -68,6 +74,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    std::atomic<bool> splitRequested_{false};
     std::atomic<quint64> analysed_{0};
     std::atomic<quint64> skipped_{0};
 };

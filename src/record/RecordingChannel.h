@@ -109,6 +109,8 @@ public:
     QString inputOptions() const;
     QString outputOptions() const;
     bool isRecording() const { return FFEncoder.isWorking(); }
+    // The catalogue row of the file being recorded into; 0 when not recording.
+    qint64 catalogueRow() const { return isRecording() && rowId_ > 0 ? rowId_ : 0; }
     // Why the last recording could not start or broke off; empty once frames flow.
     QString failure() const { return failure_; }
     // Whether the file being written is still the one at its path: false once

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MotionOptions.h"
 #include "common/NetworkCamera.h"
 #include "settings/IniStorage.h"
 
@@ -63,6 +64,8 @@ public:
 
     // Section [NetworkCameras]: Count, then NameN and UrlN for N = 1..Count.
     QList<NetworkCamera> networkCameras;
+
+    MotionOptions motion;
 
 private:
     std::shared_ptr<IniStorage> storage_;

@@ -1,5 +1,6 @@
 #include "station/Station.h"
 
+#include "settings/CameraCount.h"
 #include "settings/SaveFolder.h"
 #include "settings/TGlobal.h"
 
@@ -10,10 +11,14 @@ Station::Station(const StationServices &services, QObject *parent)
       monitoring_(services.captureBackend, frameSlots_, *services.clock, *services.settings),
       recording_(*services.settings, [this](int camera) { return monitoring_.cameraOpened(camera); }),
       rotation_(rotationTimer_, FileRotation::Hooks{[this] { return monitoring_.monitoringOn(); },
-                                                    [this] { recording_.rotateFiles(); }}),
+                                                    [this] {
+                                                        recording_.rotateFiles();
+                                                        events_.splitOpenEvents();
+                                                    }}),
       reclaim_(reclaimTimer_, services.diskSpace, *services.settings, services.programFolder,
                [this] { return fileRule(); }),
-      snapshots_(SnapshotController::pictureSourceOf(frameSlots_), *services.clock, *services.desktop)
+      snapshots_(SnapshotController::pictureSourceOf(frameSlots_), *services.clock, *services.desktop),
+      events_(frameSlots_, *services.clock, [this](int camera) { return channel(camera).catalogueRow(); })
 {
     for (int camera = 1; camera <= 4; ++camera) {
         channels_[camera - 1] = std::make_unique<RecordingChannel>(channelSetup(camera));
@@ -22,8 +27,14 @@ Station::Station(const StationServices &services, QObject *parent)
     MonitoringControl::Hooks hooks;
     hooks.layOutPanes = [this] { emit layoutRequested(); };
     hooks.blankPanes = [this](int camera) { emit paneBlankRequested(camera); };
-    hooks.afterStart = [this] { recording_.start(); };
-    hooks.beforeStop = [this] { recording_.stop(); };
+    hooks.afterStart = [this] {
+        recording_.start();
+        startWatchingForMotion();
+    };
+    hooks.beforeStop = [this] {
+        events_.stop();
+        recording_.stop();
+    };
     monitoring_.setHooks(hooks);
 
     // Their ticks are bound by whoever runs the station (the window's Txstwo and typdel).
@@ -35,6 +46,7 @@ Station::~Station()
 {
     rotationTimer_.stop();
     reclaimTimer_.stop();
+    events_.stop();
     for (auto &channel : channels_)
         channel.reset();
 }
@@ -58,6 +70,12 @@ void Station::setCatalogue(Tdbhouse *catalogue)
     for (auto &channel : channels_)
         channel->setCatalogue(catalogue);
     reclaim_.setCatalogue(catalogue);
+    events_.setCatalogue(catalogue);
+}
+
+void Station::startWatchingForMotion()
+{
+    events_.start(camerasInUse(services_.settings->strstsl), services_.settings->motion);
 }
 
 QString Station::recordingPrefix() const
@@ -72,11 +90,14 @@ RecordingFileRule Station::fileRule() const
 
 void Station::changeSettings(const std::function<void()> &change)
 {
-    if (monitoring_.monitoringOn())
+    if (monitoring_.monitoringOn()) {
+        events_.stop();
         monitoring_.closeCamerasForCount();
+    }
     change();
     if (monitoring_.monitoringOn()) {
         monitoring_.openCamerasForCount();
         recording_.followCameraCount();
+        startWatchingForMotion();
     }
 }

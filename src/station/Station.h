@@ -9,6 +9,7 @@
 #include "record/RecordingChannel.h"
 #include "record/RecordingControl.h"
 #include "snapshot/SnapshotController.h"
+#include "station/CameraEventLog.h"
 
 #include <QObject>
 
@@ -64,6 +65,8 @@ public:
     FileRotation &rotation() { return rotation_; }
     DiskReclaim &reclaim() { return reclaim_; }
     SnapshotController &snapshots() { return snapshots_; }
+    // Motion events and lost stretches of the cameras, while monitoring.
+    CameraEventLog &events() { return events_; }
     RecordingFolders &recordingFolders() { return recordingFolders_; }
     // The window's `Txstwo` and `typdel`.
     QTimer &rotationTimer() { return rotationTimer_; }
@@ -88,6 +91,7 @@ signals:
 
 private:
     RecordingChannel::Setup channelSetup(int camera);
+    void startWatchingForMotion();
 
     StationServices services_;
     FrameSlots frameSlots_;
@@ -100,4 +104,5 @@ private:
     FileRotation rotation_;
     DiskReclaim reclaim_;
     SnapshotController snapshots_;
+    CameraEventLog events_;
 };

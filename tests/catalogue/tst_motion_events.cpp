@@ -42,6 +42,7 @@ private slots:
     void catalogueWithoutEventsStaysAsItIs();
     void eventsAreKeptPerRecordingAndGoWithIt();
     void deletingARowDeletesItsEvents();
+    void openEventIsFinishedOrClosedAtTheNextStart();
 };
 
 void MotionEventStoreTest::catalogueWithoutEventsStaysAsItIs()
@@ -101,6 +102,39 @@ void MotionEventStoreTest::deletingARowDeletesItsEvents()
     house.deleteById(house.qdel, 1);
     QVERIFY(house.events.eventsOf(1).isEmpty());
     QCOMPARE(house.events.eventsOf(2).size(), 1);
+}
+
+// An event is written when it begins; it is finished when it ends, and one a
+// crash left open is closed by the next run, as it was last written.
+void MotionEventStoreTest::openEventIsFinishedOrClosedAtTheNextStart()
+{
+    CatalogueSandbox sandbox;
+    sandbox.makeCatalogue();
+    StoredEvent finished = storedEvent(3, StoredEvent::Kind::Motion, "2026-12-12 22:01:00.000", "2026-12-12 22:01:00.000");
+    finished.open = true;
+    StoredEvent crashed = storedEvent(3, StoredEvent::Kind::Lost, "2026-12-12 22:02:00.000", "2026-12-12 22:02:00.000");
+    crashed.open = true;
+    {
+        Tdbhouse house;
+        house.openCatalogue(sandbox.folder());
+        const qint64 id = house.events.add(finished);
+        house.events.add(crashed);
+        finished.end = moment("2026-12-12 22:01:07.500");
+        finished.peakShare = 0.5;
+        finished.thumbnailJpeg = "strongest";
+        finished.open = false;
+        house.events.finish(id, finished);
+    } // the program ends without closing the lost stretch
+
+    Tdbhouse house;
+    house.openCatalogue(sandbox.folder());
+    QCOMPARE(house.events.eventsOf(3).at(1).open, true);
+    house.events.closeOpenEvents();
+    QList<StoredEvent> events = house.events.eventsOf(3);
+    for (StoredEvent &stored : events)
+        stored.id = 0;
+    crashed.open = false;
+    QCOMPARE(events, (QList<StoredEvent>{finished, crashed}));
 }
 
 QTEST_MAIN(MotionEventStoreTest)

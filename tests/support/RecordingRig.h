@@ -16,9 +16,12 @@
 // catalogue, scripted cameras, a fake clock, disk and prompter.
 struct RecordingRig : ProgramFolder
 {
-    // With a backend given, the station captures from it instead of the scripted cameras.
-    explicit RecordingRig(bool withCatalogueFile = true, CaptureBackend *backend = nullptr)
-        : ProgramFolder(withCatalogueFile), backend_(backend ? backend : &cameras)
+    // With a backend given, the station captures from it instead of the scripted
+    // cameras; with a clock given, it tells the time instead of the still one.
+    explicit RecordingRig(bool withCatalogueFile = true, CaptureBackend *backend = nullptr,
+                          const Clock *clockInstead = nullptr)
+        : ProgramFolder(withCatalogueFile), backend_(backend ? backend : &cameras),
+          clock_(clockInstead ? clockInstead : &clock)
     {
         settings->strbcpathz = folder;
         dbhouse.openCatalogue(folder);
@@ -43,7 +46,7 @@ struct RecordingRig : ProgramFolder
     {
         StationServices services;
         services.settings = settings.get();
-        services.clock = &clock;
+        services.clock = clock_;
         services.captureBackend = backend_;
         services.diskSpace = &disk;
         services.prompter = &prompter;
@@ -58,6 +61,7 @@ struct RecordingRig : ProgramFolder
     FakeDiskSpace disk;
     FakeDesktopOpener desktop;
     CaptureBackend *backend_;
+    const Clock *clock_;
     Tdbhouse dbhouse;
     Station station{services()};
     FrameSlots &frameSlots = station.frameSlots();

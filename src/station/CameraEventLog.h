@@ -1,0 +1,90 @@
+#pragma once
+
+#include "catalogue/MotionEventStore.h"
+#include "common/MotionOptions.h"
+#include "motion/MotionEventTracker.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class Clock;
+class FrameSlots;
+class MotionWatch;
+class Tdbhouse;
+
+// While monitoring, watches each camera in use for motion and writes its
+// motion events and the stretches in which it was lost into the catalogue,
+// with the row of the recording they fall in. An event is written when it
+// begins and finished when it ends, so a crash leaves it open, never lost;
+// the next start closes what was left open. Events of a camera that is not
+// being recorded are not kept: they would belong to no recording.
+class CameraEventLog : public QObject
+{
+    Q_OBJECT
+public:
+    // The catalogue row of the file camera N records into now; 0 or less when none.
+    using RecordingRowOf = std::function<qint64(int camera)>;
+
+    CameraEventLog(FrameSlots &frameSlots, const Clock &clock, RecordingRowOf rowOf, QObject *parent = nullptr);
+    ~CameraEventLog() override;
+
+    void setCatalogue(Tdbhouse *catalogue) { catalogue_ = catalogue; }
+
+    // Starts watching cameras 1..cameraCount with these options (nothing when
+    // detection is off), after closing events an earlier run left open.
+    void start(int cameraCount, const MotionOptions &options);
+    // Stops watching: events going on end now and are written before it returns.
+    void stop();
+    // The recordings continue into new files: events going on end, and motion
+    // that goes on begins a new event in the new file.
+    void splitOpenEvents();
+
+    bool watching() const { return !watches_.empty(); }
+
+signals:
+    // Camera N's motion begins or ends; for the pane's marker.
+    void motionChanged(int camera, bool moving);
+
+private:
+    // What a watch reported, in the order it reported it.
+    struct Notice
+    {
+        enum class Kind { Started, Ended, Lost, Back };
+        Kind kind;
+        int camera;
+        MotionEvent event;
+        QDateTime at;
+    };
+    // Per camera: the rows of the motion event and the lost stretch going on (0: none).
+    struct OpenRows
+    {
+        qint64 motion = 0;
+        QDateTime motionStart;
+        qint64 lost = 0;
+        StoredEvent lostEvent;
+    };
+
+    void watch(MotionWatch &watch);
+    void post(Notice notice);
+    // Writes what the watches reported (the window's thread).
+    void drain();
+    void write(const Notice &notice);
+    void closeLostStretches();
+    StoredEvent storedOf(int camera, StoredEvent::Kind kind, const MotionEvent &event) const;
+
+    FrameSlots &slots_;
+    const Clock &clock_;
+    RecordingRowOf rowOf_;
+    Tdbhouse *catalogue_ = nullptr;
+    std::vector<std::unique_ptr<MotionWatch>> watches_;
+    std::array<OpenRows, MotionOptions::cameras> open_;
+
+    std::mutex noticesMutex_;
+    std::vector<Notice> notices_;
+};
