@@ -106,6 +106,7 @@ void Tfmain::createControllers()
         QTimer::singleShot(0, this, &Tfmain::updateStatusLine);
     });
     connect(monitoring_, &MonitoringControl::framePresented, this, &Tfmain::showFrame);
+    connect(&station_->events(), &CameraEventLog::motionChanged, this, &Tfmain::showMotion);
     // No box for a lost camera: it may happen at 3 a.m. with nobody there. The pane and the status line say it.
     connect(monitoring_, &MonitoringControl::cameraLost, this, &Tfmain::updateStatusLine);
     connect(monitoring_, &MonitoringControl::cameraRestored, this, &Tfmain::updateStatusLine);

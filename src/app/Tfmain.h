@@ -248,6 +248,7 @@ private:
     void blankPanesForOpen(int camera);
     void showCameraSettings(int camera);
     void showFrame(int camera, const SharedFrame &frame);
+    void showMotion(int camera, bool moving);
     void createBrowser();
     void placePickerButton(QLineEdit *field, QPushButton *button);
 
@@ -267,4 +268,6 @@ private:
     std::unique_ptr<RecordingBrowser> browser_;
     bool firstShowingDone_ = false;
     ChannelPanel *channel1Panel_ = nullptr;
+    // Which cameras see motion now: their panes carry the marker.
+    std::array<bool, 4> cameraMoving_{};
 };

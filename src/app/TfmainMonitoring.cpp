@@ -89,8 +89,24 @@ void Tfmain::showFrame(int camera, const SharedFrame &frame)
 {
     const int paneCode = PaneCodes::paneCodeFor(camera, GlobalSettings->strstsl);
     if (ImageView *pane = Panel2->pane(paneCode)) {
+        const bool moving = cameraMoving_.at(camera - 1);
+        pane->setMotionMarker(moving);
         pane->setPicture(frame->picture, frame->capturedAtNs);
-        if (Panel2->selectedPane() == paneCode)
+        if (Panel2->selectedPane() == paneCode) {
+            Panel2->imgall->setMotionMarker(moving);
             Panel2->imgall->setPicture(frame->picture, frame->capturedAtNs);
+        }
+    }
+}
+
+// Camera N begins or stops moving: its pane (and the enlarged view showing it) marks it.
+void Tfmain::showMotion(int camera, bool moving)
+{
+    cameraMoving_.at(camera - 1) = moving;
+    const int paneCode = PaneCodes::paneCodeFor(camera, GlobalSettings->strstsl);
+    if (ImageView *pane = Panel2->pane(paneCode)) {
+        pane->setMotionMarker(moving);
+        if (Panel2->selectedPane() == paneCode)
+            Panel2->imgall->setMotionMarker(moving);
     }
 }

@@ -5,6 +5,7 @@
 #include "monitor/ui/ImageView.h"
 #include "monitor/capture/CameraCapture.h"
 #include "monitor/capture/SystemCaptureBackend.h"
+#include "station/Station.h"
 #include "support/MainWindowFixture.h"
 
 #include <QPushButton>
@@ -58,6 +59,7 @@ private slots:
     void layoutOutsideOneToFourOnlyHidesTheEnlargedView();
     void designRectanglesScaleWithThePanel();
     void virtualCameraFrameReachesSlotAndPane();
+    void motionMarksTheMovingCamerasPane();
 };
 
 void FramesAndLayoutTest::stampedFrameReachesSlotAndUnstampedFrameReachesPane()
@@ -236,5 +238,41 @@ void FramesAndLayoutTest::virtualCameraFrameReachesSlotAndPane()
     QVERIFY(!f.window->capture(1).isConnected());
 }
 
+
+namespace {
+// Red pixels of a view showing a grey picture: the motion badge's.
+int redPixels(ImageView *view)
+{
+    const QImage shown = view->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+        }
+    return red;
+}
+} // namespace
+
+// The camera that sees motion carries the badge on its pane, drawn over its
+// picture; the other camera's pane does not, and the badge goes when the motion ends.
+void FramesAndLayoutTest::motionMarksTheMovingCamerasPane()
+{
+    MainWindowFixture f;
+    startWithCameras(f, "2", 2);
+    deliver(f, 1, Qt::gray);
+    deliver(f, 2, Qt::gray);
+    ImageView *paneOne = f.window->displayArea()->pane(21);
+    ImageView *paneTwo = f.window->displayArea()->pane(22);
+    emit f.window->station().events().motionChanged(2, true);
+    deliver(f, 2, Qt::gray);
+    QVERIFY(paneTwo->motionMarkerShown());
+    QVERIFY(!paneOne->motionMarkerShown());
+    QVERIFY(redPixels(paneTwo) > 50);
+    QCOMPARE(redPixels(paneOne), 0);
+    emit f.window->station().events().motionChanged(2, false);
+    QVERIFY(!paneTwo->motionMarkerShown());
+    QCOMPARE(redPixels(paneTwo), 0);
+}
 QTEST_MAIN(FramesAndLayoutTest)
 #include "tst_TfmainFramesAndLayout.moc"

@@ -58,11 +58,40 @@ void ImageView::paintEvent(QPaintEvent *)
     if (zoomPercent_ != 100)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture_);
+    if (motionMarker_)
+        paintMotionMarker(painter, target.intersected(rect()));
     if (pictureIsNew_) {
         pictureIsNew_ = false;
         ++paintedFrames_;
         emit picturePainted(pictureCapturedAtNs_);
     }
+}
+
+void ImageView::setMotionMarker(bool shown)
+{
+    if (shown == motionMarker_)
+        return;
+    motionMarker_ = shown;
+    update();
+}
+
+void ImageView::paintMotionMarker(QPainter &painter, const QRect &pictureArea)
+{
+    const QString text = QStringLiteral("移动");
+    const QFontMetrics metrics(font());
+    const QSize badge(metrics.horizontalAdvance(text) + 22, metrics.height() + 6);
+    const QRect area(pictureArea.right() - badge.width() - 5, pictureArea.top() + 5, badge.width(), badge.height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 0, 0, 200));
+    painter.drawRoundedRect(area, 4, 4);
+    painter.setBrush(Qt::white);
+    const int dot = 6;
+    painter.drawEllipse(QRect(area.left() + 6, area.center().y() - dot / 2, dot, dot));
+    painter.setPen(Qt::white);
+    painter.drawText(area.adjusted(16, 0, 0, 0), Qt::AlignCenter, text);
+    painter.restore();
 }
 
 void ImageView::mousePressEvent(QMouseEvent *event)

@@ -17,6 +17,10 @@ public:
     void setPicture(const QImage &picture, qint64 capturedAtNs = 0);
     const QImage &picture() const { return picture_; }
 
+    // A small red "移动" badge in the picture's top right corner while its camera sees motion.
+    void setMotionMarker(bool shown);
+    bool motionMarkerShown() const { return motionMarker_; }
+
     // Fill the picture with the view's background colour, keeping its size.
     void blank();
 
@@ -40,9 +44,12 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    void paintMotionMarker(QPainter &painter, const QRect &pictureArea);
+
     QImage picture_;
     int zoomPercent_ = 100;
     bool pictureIsNew_ = false;
+    bool motionMarker_ = false;
     quint64 paintedFrames_ = 0;
     qint64 pictureCapturedAtNs_ = 0;
 };
