@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ class Station;
 class Clock;
 class DiskSpace;
 class DisplayArea;
+class EventStrip;
+class QCheckBox;
 class Prompter;
 class QAction;
 class QComboBox;
@@ -165,6 +168,10 @@ public:
     void Edit10Exit();
     void BitBtn13Click();
     void BitBtn14Click();
+    // The selected recording's events in the strip under the list.
+    void showEventsOfSelected();
+    // An event in the strip double-clicked: its recording plays from there.
+    void playFromEvent(const QDateTime &start);
 
     // The status bar line: monitoring state and the file each camera records into.
     void updateStatusLine();
@@ -211,6 +218,9 @@ public:
     QPushButton *SpeedButton9 = nullptr;
     QLabel *Label11 = nullptr;
     QTableView *DBGrid1 = nullptr;
+    QCheckBox *motionOnlyBox = nullptr;   // "只列有移动事件的录像"
+    QLabel *eventsTitle = nullptr;
+    EventStrip *eventStrip = nullptr;
     // Menu, tray and timers.
     QAction *Saveframes1 = nullptr;
     QSystemTrayIcon *TrayNotifyIcon1 = nullptr;
@@ -270,4 +280,5 @@ private:
     ChannelPanel *channel1Panel_ = nullptr;
     // Which cameras see motion now: their panes carry the marker.
     std::array<bool, 4> cameraMoving_{};
+    QTimer eventsRefresh_;
 };

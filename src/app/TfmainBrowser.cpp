@@ -5,16 +5,20 @@
 #include "browser/RecordingBrowser.h"
 #include "browser/ui/DateFormPicker.h"
 #include "browser/ui/DeletionProgressDialog.h"
+#include "browser/ui/EventStrip.h"
 #include "browser/ui/RecordingGrid.h"
 #include "catalogue/Tdbhouse.h"
 #include "common/CommandGuard.h"
 #include "record/RecordingControl.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 void Tfmain::createBrowser()
 {
@@ -30,11 +34,24 @@ void Tfmain::createBrowser()
     browsing.desktop = services_.desktopOpener;
     browsing.datePicker = picker;
     browsing.progress = deletionProgress_.get();
-    browsing.readFilter = [this] { return RecordingFilter{Edit9->text(), Edit10->text(), ComboBox3->currentText()}; };
+    browsing.readFilter = [this] {
+        return RecordingFilter{Edit9->text(), Edit10->text(), ComboBox3->currentText(), motionOnlyBox->isChecked()};
+    };
     browsing.fileRule = [this] { return station_->fileRule(); };
     browser_ = std::make_unique<RecordingBrowser>(browsing);
     setUpRecordingGrid(*DBGrid1, dbhouse_->qwjcx_s,
                        [this] { runGuarded(prompter_, [this] { DBGrid1CtrlDelete(); }); });
+    // The strip follows the list's current row, whatever moved it (a click, a
+    // query, a deletion), once the row has settled: a "delete all" walking
+    // through a thousand rows reads no events on its way.
+    eventsRefresh_.setSingleShot(true);
+    eventsRefresh_.setInterval(100);
+    connect(&eventsRefresh_, &QTimer::timeout, this, &Tfmain::showEventsOfSelected);
+    connect(&dbhouse_->qwjcx, &CatalogueQuery::currentRowChanged, &eventsRefresh_, qOverload<>(&QTimer::start));
+    connect(&dbhouse_->qwjcx, &CatalogueQuery::resultSetChanged, &eventsRefresh_, qOverload<>(&QTimer::start));
+    connect(eventStrip, &EventStrip::eventActivated, this,
+            [this](const QDateTime &start) { runGuarded(prompter_, [this, start] { playFromEvent(start); }); });
+    showEventsOfSelected();
 }
 
 // The date fields' focus changes are the Enter and Exit handlers of the query bar.
@@ -85,6 +102,20 @@ void Tfmain::Edit9Exit() { BitBtn13->setVisible(browser_->pickerButtonVisibleOnE
 void Tfmain::Edit10Enter() { BitBtn14->setVisible(browser_->pickerButtonVisibleOnEnter()); }
 // The to-date field loses the focus: its ">>>" stays only while it has the focus.
 void Tfmain::Edit10Exit() { BitBtn14->setVisible(browser_->pickerButtonVisibleOnExit(BitBtn14->hasFocus())); }
+
+void Tfmain::showEventsOfSelected()
+{
+    const QList<StoredEvent> events = browser_->eventsOfSelected();
+    eventStrip->showEvents(events);
+    if (!browser_->hasUsableResultList())
+        eventsTitle->setText(QStringLiteral("移动事件：请先查询并选中一个录像"));
+    else if (events.isEmpty())
+        eventsTitle->setText(QStringLiteral("移动事件：所选录像没有事件"));
+    else
+        eventsTitle->setText(QStringLiteral("移动事件：所选录像有 %1 个，双击从该时刻播放").arg(events.size()));
+}
+
+void Tfmain::playFromEvent(const QDateTime &start) { browser_->playSelectedAt(start); }
 
 // ">>>" of the from-date: a day from the picker, then on to the to-date.
 void Tfmain::BitBtn13Click()

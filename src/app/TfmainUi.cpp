@@ -1,6 +1,7 @@
 // Building the main window's controls. Object names and captions are the ones the
 // rest of the program (and the operator's documentation) use.
 #include "app/Tfmain.h"
+#include "browser/ui/EventStrip.h"
 #include "station/Station.h"
 
 #include "common/CommandGuard.h"
@@ -10,6 +11,7 @@
 #include "record/FileRotation.h"
 #include "snapshot/ui/SnapshotGallery.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -169,6 +171,9 @@ void Tfmain::buildQueryPage()
         b->setFocusPolicy(Qt::NoFocus);
         controls->addWidget(b);
     }
+    motionOnlyBox = new QCheckBox(QStringLiteral("只列有移动事件的录像"), bar);
+    motionOnlyBox->setObjectName("motionOnlyBox");
+    controls->addWidget(motionOnlyBox);
     controls->addStretch(1);
     barColumn->addLayout(controls);
     Label11 = makeHintLabel(bar, "Label11",
@@ -182,8 +187,15 @@ void Tfmain::buildQueryPage()
     Edit9->installEventFilter(this);
     Edit10->installEventFilter(this);
 
+    eventsTitle = new QLabel(TabSheet2);
+    eventsTitle->setObjectName("eventsTitle");
+    eventStrip = new EventStrip(TabSheet2);
+    eventStrip->setObjectName("eventStrip");
+
     page->addWidget(bar);
     page->addWidget(DBGrid1, 1);
+    page->addWidget(eventsTitle);
+    page->addWidget(eventStrip);
     pg1->addTab(TabSheet2, QStringLiteral("视频查询"));
 }
 

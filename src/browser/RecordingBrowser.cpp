@@ -88,7 +88,7 @@ void RecordingBrowser::query()
     const QDateTime to = DateText::toDateTime(filter.toText);
     if (!from.isValid() || !to.isValid())
         return;
-    services_.catalogue->queryDateRange(from, to, cameraFor(filter.cameraChoice));
+    services_.catalogue->queryDateRange(from, to, cameraFor(filter.cameraChoice), filter.onlyWithMotion);
 }
 
 void RecordingBrowser::playSelected()
@@ -96,6 +96,22 @@ void RecordingBrowser::playSelected()
     if (!hasUsableResultList())
         return;
     services_.desktop->open(resultList().textField(QStringLiteral("strpath")));
+}
+
+void RecordingBrowser::playSelectedAt(const QDateTime &)
+{
+    playSelected();
+}
+
+QList<StoredEvent> RecordingBrowser::eventsOfSelected() const
+{
+    if (!hasUsableResultList())
+        return {};
+    try {
+        return services_.catalogue->events.eventsOf(resultList().integerField(QStringLiteral("iid")));
+    } catch (const AppError &) {
+        return {}; // a busy catalogue: the strip stays empty, the list works on
+    }
 }
 
 void RecordingBrowser::openSelectedFolder()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/MotionEventStore.h"
 #include "common/RecordingFileRule.h"
 
 #include <QString>
@@ -21,6 +22,7 @@ struct RecordingFilter
     QString fromText;      // Edit9
     QString toText;        // Edit10
     QString cameraChoice;  // ComboBox3: "所有" or "1".."4"
+    bool onlyWithMotion = false; // list only recordings with motion events
 };
 
 // What the browser needs from outside; tests hand in fakes.
@@ -62,6 +64,12 @@ public:
     void query();
     // Opens the selected recording with the desktop's program for it.
     void playSelected();
+    // Plays the selected recording from that moment of it (an event's start).
+    // The desktop's player takes no starting point: it opens the recording.
+    void playSelectedAt(const QDateTime &moment);
+    // The selected recording's motion events and lost stretches, oldest first;
+    // none without a selected recording or when the catalogue cannot say.
+    QList<StoredEvent> eventsOfSelected() const;
     // Opens the selected recording's folder in the file manager.
     void openSelectedFolder();
     // After "询问": deletes the selected recording's file and row, then queries again.

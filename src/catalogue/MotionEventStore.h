@@ -51,6 +51,8 @@ public:
     QList<StoredEvent> eventsOf(qint64 recording);
     // How many motion events each of these recordings has (absent: none).
     QHash<qint64, int> motionCounts(const QList<qint64> &recordings);
+    // Whether any event was ever written (the table exists).
+    bool anyTable() { return hasTable(); }
     // Goes with its recording's row.
     void deleteEventsOf(qint64 recording);
 

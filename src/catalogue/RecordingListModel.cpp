@@ -19,6 +19,7 @@ constexpr std::array<ColumnSpec, RecordingListModel::ColumnCount> columns = {{
     {"wjmc", "文件名"},
     {"sj", "时间"},
     {"strpath", "监控文件存放目录"},
+    {"iid", "移动事件"},
 }};
 
 }  // namespace
@@ -43,9 +44,20 @@ int RecordingListModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+void RecordingListModel::setMotionCounts(QHash<qint64, int> counts)
+{
+    motionCounts_ = std::move(counts);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, MotionColumn), index(rowCount() - 1, MotionColumn));
+}
+
 QString RecordingListModel::cellText(int row, int column) const
 {
     const QVariant value = query_.valueAt(row, QString::fromLatin1(columns[column].field));
+    if (column == MotionColumn) {
+        const int events = motionCounts_.value(value.toLongLong());
+        return events > 0 ? QString::number(events) : QString();
+    }
     if (column == TimeColumn) {
         // Stored as "yyyy-MM-dd HH:mm:ss"; shown in the program's date and time form.
         const QDateTime moment = QDateTime::fromString(value.toString(),

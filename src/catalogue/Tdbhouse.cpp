@@ -1,5 +1,7 @@
 #include "catalogue/Tdbhouse.h"
 
+#include "common/AppError.h"
+
 #include <QDir>
 
 Tdbhouse::Tdbhouse(QObject *parent)
@@ -40,19 +42,35 @@ qint64 Tdbhouse::insertRecording(const QDateTime &sj, const QDateTime &drq, cons
     return qins.execute();
 }
 
-void Tdbhouse::queryDateRange(const QDateTime &rq0, const QDateTime &rq1, std::optional<int> wjid)
+void Tdbhouse::queryDateRange(const QDateTime &rq0, const QDateTime &rq1, std::optional<int> wjid,
+                              bool onlyWithMotion)
 {
+    const bool anyEvents = onlyWithMotion && events.anyTable();
     qwjcx.close();
     qwjcx.clearText();
     qwjcx.addLine(QStringLiteral("select * from avib where   drq>= :rq0 and drq<= :rq1   "));
     if (wjid)
         qwjcx.addLine(QStringLiteral("  and wjid= :wjid "));
+    if (onlyWithMotion) {
+        qwjcx.addLine(anyEvents
+                          ? QStringLiteral("  and iid in (select recording from motion_events where kind='motion') ")
+                          : QStringLiteral("  and 0 "));
+    }
     qwjcx.addLine(QStringLiteral(" order by iid "));
     qwjcx.bindDateTime(QStringLiteral("rq0"), rq0);
     qwjcx.bindDateTime(QStringLiteral("rq1"), rq1);
     if (wjid)
         qwjcx.bindInteger(QStringLiteral("wjid"), *wjid);
     qwjcx.open();
+    QList<qint64> listed;
+    listed.reserve(qwjcx.rowCount());
+    for (int row = 0; row < qwjcx.rowCount(); ++row)
+        listed.append(qwjcx.valueAt(row, QStringLiteral("iid")).toLongLong());
+    try {
+        qwjcx_s.setMotionCounts(events.motionCounts(listed));
+    } catch (const AppError &) {
+        qwjcx_s.setMotionCounts({}); // the list stands without its counts
+    }
 }
 
 void Tdbhouse::deleteById(CatalogueQuery &q, qint64 iid)

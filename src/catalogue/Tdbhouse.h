@@ -31,8 +31,10 @@ public:
     qint64 insertRecording(const QDateTime &sj, const QDateTime &drq, const QString &wjmc,
                          const QString &strpath, int wjid);
     // Date-range query on qwjcx: rows with rq0 <= drq <= rq1, one camera or
-    // all (no wjid), oldest first.
-    void queryDateRange(const QDateTime &rq0, const QDateTime &rq1, std::optional<int> wjid);
+    // all (no wjid), oldest first; with onlyWithMotion, only recordings that
+    // have motion events. The list's model learns each row's motion events.
+    void queryDateRange(const QDateTime &rq0, const QDateTime &rq1, std::optional<int> wjid,
+                        bool onlyWithMotion = false);
     // Delete by id on q (qup for the browser, qdel for the reclaim), with the
     // recording's motion events.
     void deleteById(CatalogueQuery &q, qint64 iid);

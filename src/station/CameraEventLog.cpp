@@ -161,7 +161,9 @@ void CameraEventLog::write(const Notice &notice)
         const qint64 row = rowOf_(notice.camera);
         if (row <= 0)
             return;
-        open.lostEvent = storedOf(notice.camera, StoredEvent::Kind::Lost, MotionEvent{notice.at, notice.at});
+        MotionEvent stretch;
+        stretch.start = stretch.end = notice.at;
+        open.lostEvent = storedOf(notice.camera, StoredEvent::Kind::Lost, stretch);
         open.lostEvent.recording = row;
         open.lostEvent.open = true;
         open.lost = catalogue_->events.add(open.lostEvent);

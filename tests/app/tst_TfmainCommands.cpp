@@ -1,15 +1,19 @@
 // The main window's snapshot, query-page and settings commands reach their
 // subsystems: one scenario per subsystem through the window's own controls.
+#include "browser/ui/EventStrip.h"
 #include "catalogue/Tdbhouse.h"
 #include "monitor/ui/DisplayArea.h"
 #include "snapshot/ui/SnapshotGallery.h"
 #include "support/FakeDatePicker.h"
 #include "support/MainWindowFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QBuffer>
 #include <QtTest>
 
 class TfmainCommandsTest : public QObject
@@ -22,6 +26,7 @@ private slots:
     void datePickerFillsTheFromDateAndMovesOn();
     void settingsMenuShowsTheDialog();
     void queryClickAfterTypingADateLands();
+    void eventsOfTheSelectedRecordingPlayOnDoubleClick();
 };
 
 void TfmainCommandsTest::snapshotsOfTheSelectedPane()
@@ -77,7 +82,7 @@ void TfmainCommandsTest::queryPlayAndDeleteOnTheQueryPage()
 
     f.window->pg1->setCurrentWidget(f.window->TabSheet2);
     QCOMPARE(f.window->DBGrid1->model()->rowCount(), 2);
-    QCOMPARE(f.window->DBGrid1->model()->columnCount(), 4);
+    QCOMPARE(f.window->DBGrid1->model()->columnCount(), 5); // the four, then the motion events
 
     f.window->ComboBox3->setCurrentText("2");
     f.window->SpeedButton12->click();
@@ -150,6 +155,65 @@ void TfmainCommandsTest::queryClickAfterTypingADateLands()
     QCOMPARE(f.window->DBGrid1->model()->rowCount(), 1);
     QVERIFY(f.window->Edit9->hasFocus()); // the bar's buttons take no focus
     QVERIFY(f.window->BitBtn13->isVisible());
+}
+
+// The strip under the list shows the selected recording's events with their
+// pictures and times; a double-click plays that recording. The box narrows
+// the list to recordings with motion.
+void TfmainCommandsTest::eventsOfTheSelectedRecordingPlayOnDoubleClick()
+{
+    MainWindowFixture f;
+    f.window->show();
+    const QDateTime day = f.clock.moment;
+    QStringList files;
+    for (int camera = 1; camera <= 2; ++camera) {
+        const QString name = day.toString("yyyyMMddHHmmss") + QString("_%1.mpg").arg(camera);
+        files << f.folder + name;
+        f.dbhouse->insertRecording(day, QDateTime(day.date(), QTime()), name, files.last(), camera);
+    }
+    QImage thumbnail(160, 120, QImage::Format_RGB32);
+    thumbnail.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    thumbnail.save(&buffer, "JPG");
+    StoredEvent motion;
+    motion.camera = 2;
+    motion.recording = 2;
+    motion.start = day.addSecs(65);
+    motion.end = day.addSecs(71);
+    motion.thumbnailJpeg = jpeg;
+    StoredEvent lost = motion;
+    lost.kind = StoredEvent::Kind::Lost;
+    lost.start = day.addSecs(300);
+    lost.end = day.addSecs(330);
+    f.dbhouse->events.add(motion);
+    f.dbhouse->events.add(lost);
+
+    f.window->pg1->setCurrentWidget(f.window->TabSheet2);
+    f.window->SpeedButton12->click();
+    QCOMPARE(f.window->DBGrid1->model()->rowCount(), 2);
+    f.window->DBGrid1->selectRow(1);
+    QTRY_COMPARE(f.window->eventStrip->count(), 2);
+    QCOMPARE(f.window->eventStrip->item(0)->text(), QString("08:31:10（6秒）"));
+    QCOMPARE(f.window->eventStrip->item(1)->text(), QString("无信号 08:35:05（30秒）"));
+    QVERIFY(f.window->eventsTitle->text().contains("2 个"));
+    const QImage shown = f.window->eventStrip->item(0)->icon().pixmap(160, 120).toImage();
+    QVERIFY(qAbs(shown.pixelColor(80, 60).green() - QColor(Qt::darkGreen).green()) < 20);
+
+    const QRect tile = f.window->eventStrip->visualItemRect(f.window->eventStrip->item(0));
+    QTest::mouseDClick(f.window->eventStrip->viewport(), Qt::LeftButton, {}, tile.center());
+    QCOMPARE(f.desktop.opened, QStringList{files[1]});
+
+    f.window->DBGrid1->selectRow(0);
+    QTRY_COMPARE(f.window->eventStrip->count(), 0);
+    QVERIFY(f.window->eventsTitle->text().contains("没有事件"));
+
+    f.window->motionOnlyBox->setChecked(true);
+    f.window->SpeedButton12->click();
+    QCOMPARE(f.window->DBGrid1->model()->rowCount(), 1);
+    QCOMPARE(f.window->DBGrid1->model()->index(0, 0).data().toString(), QString("2"));
+    QCOMPARE(f.window->DBGrid1->model()->index(0, 4).data().toString(), QString("1"));
 }
 
 QTEST_MAIN(TfmainCommandsTest)

@@ -31,6 +31,7 @@ private slots:
     void invalidDateParameterRaises();
     void failingStatementRaisesDriverText();
     void gridModelFollowsQuery();
+    void motionColumnAndOnlyWithMotion();
     void removeCurrentRowDropsOnlyThatListedRow_data();
     void removeCurrentRowDropsOnlyThatListedRow();
     void rangeQueryUsesDayIndex_data();
@@ -250,13 +251,52 @@ void CatalogueStatementsTest::failingStatementRaisesDriverText()
     QVERIFY(house->adoacccon.isOpen());
 }
 
+// The grid's last column counts each recording's motion events (lost
+// stretches are not motion), and the list can be narrowed to recordings that
+// have any; a catalogue that never had an event lists nothing then and stays as it was.
+void CatalogueStatementsTest::motionColumnAndOnlyWithMotion()
+{
+    insertAt(*house, "2024-03-05 08:00:00", 1);
+    insertAt(*house, "2024-03-05 09:00:00", 2);
+    insertAt(*house, "2024-03-05 10:00:00", 3);
+    RecordingListModel &model = house->qwjcx_s;
+    auto listed = [&] {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << model.data(model.index(row, RecordingListModel::CameraColumn)).toString() + ":" +
+                        model.data(model.index(row, RecordingListModel::MotionColumn)).toString();
+        return rows;
+    };
+    house->queryDateRange(day("2024-03-05"), day("2024-03-05"), std::nullopt, true);
+    QVERIFY(listed().isEmpty());
+    QVERIFY(!house->events.anyTable());
+
+    auto event = [&](qint64 recording, StoredEvent::Kind kind) {
+        StoredEvent stored;
+        stored.recording = recording;
+        stored.kind = kind;
+        stored.start = stored.end = day("2024-03-05");
+        house->events.add(stored);
+    };
+    event(2, StoredEvent::Kind::Motion);
+    event(2, StoredEvent::Kind::Motion);
+    event(2, StoredEvent::Kind::Lost);
+    event(3, StoredEvent::Kind::Lost);
+    house->queryDateRange(day("2024-03-05"), day("2024-03-05"), std::nullopt);
+    QCOMPARE(listed(), (QStringList{"1:", "2:2", "3:"}));
+    house->queryDateRange(day("2024-03-05"), day("2024-03-05"), std::nullopt, true);
+    QCOMPARE(listed(), (QStringList{"2:2"}));
+    house->queryDateRange(day("2024-03-05"), day("2024-03-05"), 3, true);
+    QVERIFY(listed().isEmpty());
+}
+
 void CatalogueStatementsTest::gridModelFollowsQuery()
 {
     RecordingListModel &model = house->qwjcx_s;
     QStringList titles;
     for (int column = 0; column < model.columnCount(); ++column)
         titles << model.headerData(column, Qt::Horizontal).toString();
-    QCOMPARE(titles, (QStringList{"摄像头号", "文件名", "时间", "监控文件存放目录"}));
+    QCOMPARE(titles, (QStringList{"摄像头号", "文件名", "时间", "监控文件存放目录", "移动事件"}));
     QCOMPARE(model.rowCount(), 0);
 
     insertAt(*house, "2024-03-05 08:00:00", 1);
@@ -269,7 +309,7 @@ void CatalogueStatementsTest::gridModelFollowsQuery()
     QStringList cells;
     for (int column = 0; column < model.columnCount(); ++column)
         cells << model.data(model.index(1, column)).toString();
-    QCOMPARE(cells, (QStringList{"2", "20240305090000_2.mpg", "2024-03-05 9:00:00", "/rec/20240305090000_2.mpg"}));
+    QCOMPARE(cells, (QStringList{"2", "20240305090000_2.mpg", "2024-03-05 9:00:00", "/rec/20240305090000_2.mpg", ""}));
 
     // Selecting a grid row moves the statement's current row, and back.
     QSignalSpy rowMoves(&house->qwjcx, &CatalogueQuery::currentRowChanged);

@@ -70,7 +70,13 @@ private:
     std::thread thread_;
 };
 
-struct EventRig : RecordingRig
+// Made before the rig, whose station keeps the clock.
+struct RunningClockFirst
+{
+    RunningClock running;
+};
+
+struct EventRig : RunningClockFirst, RecordingRig
 {
     EventRig() : RecordingRig(true, nullptr, &running)
     {
@@ -80,8 +86,6 @@ struct EventRig : RecordingRig
     FakeCaptureSession *session() { return cameras.session(monitoring.capture(1).boundDeviceIndex()); }
     QList<StoredEvent> eventsOfRow(qint64 row) { return dbhouse.events.eventsOf(row); }
     qint64 seconds(const QDateTime &moment) const { return running.start().msecsTo(moment); }
-
-    RunningClock running;
 };
 
 } // namespace
