@@ -52,18 +52,21 @@ void ExcludedAreaCanvas::paintEvent(QPaintEvent *)
         painter.setBrush(areaFill);
         painter.drawRect(QRectF(*dragStart_, dragNow_).normalized().intersected(geometry.pictureRect()));
     }
+    // Over the areas, so that none hides it.
+    if (still_.isNull()) {
+        painter.setPen(Qt::white);
+        painter.drawText(geometry.pictureRect(), Qt::AlignCenter | Qt::TextWordWrap, noStillText());
+    }
 }
 
 void ExcludedAreaCanvas::paintPicture(QPainter &painter, const QRectF &pictureRect) const
 {
-    if (!still_.isNull()) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(pictureRect, still_);
+    if (still_.isNull()) {
+        painter.fillRect(pictureRect, QColor(128, 128, 128));
         return;
     }
-    painter.fillRect(pictureRect, QColor(128, 128, 128));
-    painter.setPen(Qt::white);
-    painter.drawText(pictureRect, Qt::AlignCenter | Qt::TextWordWrap, noStillText());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(pictureRect, still_);
 }
 
 void ExcludedAreaCanvas::mousePressEvent(QMouseEvent *event)

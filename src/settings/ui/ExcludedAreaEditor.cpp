@@ -1,6 +1,7 @@
 #include "settings/ui/ExcludedAreaEditor.h"
 
 #include "settings/ExcludedAreas.h"
+#include "settings/ui/DialogFont.h"
 #include "settings/ui/ExcludedAreaCanvas.h"
 
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@ ExcludedAreaEditor::ExcludedAreaEditor(int camera, const QList<QRectF> &areas, c
 {
     setObjectName("excludedAreaEditor");
     setWindowTitle(QStringLiteral("屏蔽区域 - 摄像头%1").arg(camera));
+    setFont(dialogFont());
     resize(760, 600);
 
     canvas_ = new ExcludedAreaCanvas(areas_, still);

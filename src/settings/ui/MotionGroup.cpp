@@ -36,7 +36,7 @@ MotionGroup::MotionGroup(MotionSettingsControl &control, CameraStill stillOfCame
     layout->addWidget(cameraChoice_, 1, 0);
     layout->addWidget(excludedAreasButton_, 1, 1);
     layout->addWidget(excludedCount_, 1, 2, 1, 2);
-    layout->setColumnStretch(3, 1);
+    layout->setColumnStretch(4, 1);
 
     connect(enabledBox_, &QCheckBox::clicked, this, [this](bool checked) {
         control_.setEnabled(checked);
