@@ -19,6 +19,7 @@ public:
     // The value of key in section, or defaultValue when there is none.
     QString value(const QString &section, const QString &key,
                   const QString &defaultValue) const;
+    bool hasSection(const QString &section) const { return findSection(section) >= 0; }
 
     // Updates the key's line in place, or appends the key at the end of its
     // section, or appends the section with the key at the end of the text.

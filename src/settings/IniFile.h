@@ -22,6 +22,7 @@ public:
     // or the file cannot be read.
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue) const;
+    bool hasSection(const QString &section) const { return document_.hasSection(section); }
 
     // Throws AppError("Unable to write to <path>") when the write is refused,
     // including when the file exists but cannot be read: writing it anyway

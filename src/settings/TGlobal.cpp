@@ -1,6 +1,7 @@
 #include "settings/TGlobal.h"
 
 #include "settings/IniFile.h"
+#include "settings/MotionSection.h"
 #include "settings/SettingsKeys.h"
 
 #include <QDir>
@@ -61,6 +62,8 @@ void TGlobal::LoadSettings()
         networkCameras.append(camera);
     }
     networkCamerasInFile_ = count;
+    motion = readMotionSection(ini);
+    motionInFile_ = ini.hasSection(motionSectionName());
 }
 
 void TGlobal::SaveSettings()
@@ -80,6 +83,11 @@ void TGlobal::SaveSettings()
             entries.append({networkSection, QStringLiteral("Url%1").arg(n), kept ? networkCameras[n - 1].url : QString()});
         }
     }
+    // Nor for one whose motion detection was never changed from the defaults.
+    const bool writesMotion = motionInFile_ || motion != MotionOptions{};
+    if (writesMotion)
+        entries.append(motionSectionEntries(motion));
     IniFile(IniFileName, storage_).writeEntries(entries);
     networkCamerasInFile_ = int(cameras);
+    motionInFile_ = writesMotion;
 }

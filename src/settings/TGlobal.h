@@ -65,6 +65,7 @@ public:
     // Section [NetworkCameras]: Count, then NameN and UrlN for N = 1..Count.
     QList<NetworkCamera> networkCameras;
 
+    // Section [Motion]: Enabled, Sensitivity, Excluded1..Excluded4.
     MotionOptions motion;
 
 private:
@@ -72,6 +73,9 @@ private:
     // How many network cameras the file held when last read or written: the
     // keys of cameras removed since are emptied at the next save.
     int networkCamerasInFile_ = 0;
+    // Whether the file has a [Motion] section: once it has, it is written
+    // at every save, so defaults set again replace what the file says.
+    bool motionInFile_ = false;
 };
 
 // The one settings object of the program, set by the program entry before the

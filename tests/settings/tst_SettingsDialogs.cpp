@@ -2,7 +2,10 @@
 #include "settings/dialog/FolderCreator.h"
 #include "settings/dialog/FolderPickerController.h"
 #include "settings/dialog/FolderPickerMemory.h"
+#include "settings/dialog/MotionSettingsControl.h"
+#include "settings/dialog/NetworkCameraList.h"
 #include "settings/dialog/SettingsDialogController.h"
+#include "settings/ui/ExcludedAreaEditor.h"
 #include "settings/ui/SettingsDialog.h"
 #include "settings/ui/TFormcssz.h"
 #include "settings/ui/Tqdljfm.h"
@@ -14,6 +17,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -49,6 +53,8 @@ private slots:
     void settingsDialogShowsTheSettingsAndPassesClicksOn();
     void folderPickerShowsItsControlsAndHandsBackTheOpenFolder();
     void showSettingsDialogOpensOverGlobalSettings();
+    void motionGroupFitsTheDialog();
+    void showSettingsDialogHandsTheStillsToTheMotionGroup();
 };
 
 void TestSettingsDialogs::settingsDialogShowsEveryControl_data()
@@ -195,6 +201,71 @@ void TestSettingsDialogs::showSettingsDialogOpensOverGlobalSettings()
 
     QCOMPARE(shownTitle, "参数设置");
     QCOMPARE(TGlobal(settings.IniFileName).strstsl, "1");
+}
+
+// With every group, the dialog keeps its size and nothing in it is squeezed
+// below what it needs to be read and used.
+void TestSettingsDialogs::motionGroupFitsTheDialog()
+{
+    QTemporaryDir sandbox;
+    TGlobal settings(sandbox.filePath("Kamvist.ini"));
+    FakePrompter prompter;
+    FakeDiskSpace diskSpace;
+    Autostart autostart({sandbox.filePath("m"), sandbox.filePath("u")}, "/opt/k/Kamvist");
+    SettingsDialogController controller(settings, prompter, diskSpace, autostart, [] { return QString(); });
+    NetworkCameraList networkCameras(settings, prompter);
+    MotionSettingsControl motion(settings, prompter);
+    TFormcssz dialog(controller, nullptr, &networkCameras, {}, &motion, {});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QCOMPARE(dialog.size(), QSize(1160, 653));
+    QVERIFY2(dialog.layout()->minimumSize().height() <= dialog.height(),
+             qPrintable(QString::number(dialog.layout()->minimumSize().height())));
+    auto *group = dialog.findChild<QGroupBox *>("motionGroup");
+    QVERIFY(group);
+    QCOMPARE(group->title(), "移动侦测");
+    QVERIFY(dialog.rect().contains(QRect(group->mapTo(&dialog, QPoint()), group->size())));
+    for (QWidget *widget : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
+        QVERIFY2(widget->width() >= widget->minimumSizeHint().width()
+                     && widget->height() >= widget->minimumSizeHint().height(),
+                 qPrintable(widget->objectName()));
+    }
+}
+
+void TestSettingsDialogs::showSettingsDialogHandsTheStillsToTheMotionGroup()
+{
+    QTemporaryDir sandbox;
+    TGlobal settings(sandbox.filePath("Kamvist.ini"));
+    GlobalSettings = &settings;
+    FakePrompter prompter;
+    FakeDiskSpace diskSpace;
+    SettingsDialogServices services = systemSettingsDialogServices(prompter, diskSpace);
+    services.autostartFolders = {sandbox.filePath("m"), sandbox.filePath("u")};
+    QList<int> asked;
+    services.stillOfCamera = [&asked](int camera) {
+        asked << camera;
+        return QImage();
+    };
+
+    QString editorTitle;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        dialog->findChild<QComboBox *>("motionCamera")->setCurrentIndex(1);
+        dialog->findChild<QPushButton *>("motionExcludedAreas")->click();
+        auto *editor = dialog->findChild<ExcludedAreaEditor *>();
+        QVERIFY(editor);
+        editorTitle = editor->windowTitle();
+        editor->findChild<QPushButton *>("excludedAreaCancel")->click();
+        dialog->findChild<QPushButton *>("BitBtn7")->click();
+    });
+    showSettingsDialog(services, nullptr);
+    GlobalSettings = nullptr;
+
+    QCOMPARE(asked, QList<int>{2});
+    QCOMPARE(editorTitle, "屏蔽区域 - 摄像头2");
 }
 
 QTEST_MAIN(TestSettingsDialogs)

@@ -73,6 +73,7 @@ enum class Refusal { PathIsFolder, PathInsideFile, ReadOnlyFile, ReadOnlyFolder 
 } // namespace
 
 Q_DECLARE_METATYPE(Refusal)
+Q_DECLARE_METATYPE(MotionSensitivity)
 
 class TestTGlobal : public QObject
 {
@@ -95,6 +96,9 @@ private slots:
     void linkInASharedFolderIsRefused();
     void networkCamerasRoundTripAndRemovedOnesLeaveNoAddress();
     void othersNeverReadTheSavedFile();
+    void motionOptionsRoundTripInTheirOwnSection();
+    void tamperedMotionValuesAreReadSafely_data();
+    void tamperedMotionValuesAreReadSafely();
 
 private:
     QTemporaryDir sandbox_;
@@ -437,6 +441,123 @@ void TestTGlobal::othersNeverReadTheSavedFile()
     const QString fresh = sandbox_.filePath("fresh.ini");
     TGlobal(fresh).SaveSettings();
     QCOMPARE(QFile::permissions(fresh) & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther), QFile::Permissions());
+}
+
+// Motion options live in [Motion], beside the other sections; a file that
+// never had the section gets none while the options stay at their defaults,
+// and once it has one, defaults set again are written over what it said.
+void TestTGlobal::motionOptionsRoundTripInTheirOwnSection()
+{
+    const QString path = sandbox_.filePath("motion.ini");
+    writeFile(path, "[judge]\nstrstsl=2\n[Other]\nfoo=bar\n");
+    {
+        TGlobal settings(path);
+        QCOMPARE(settings.motion, MotionOptions{});
+        settings.SaveSettings();
+        QVERIFY(!readFile(path).contains("[Motion]"));
+
+        settings.motion.enabled = false;
+        settings.motion.sensitivity = MotionSensitivity::High;
+        settings.motion.excluded[0] = {QRectF(0.1, 0.2, 0.3, 0.4), QRectF(0.5, 0.5, 0.25, 0.25)};
+        settings.motion.excluded[3] = {QRectF(0, 0, 1, 1)};
+        settings.SaveSettings();
+    }
+    const QByteArray saved = readFile(path);
+    QVERIFY2(saved.startsWith("[judge]\nstrstsl=2\n"), saved);
+    QVERIFY2(saved.endsWith("[Other]\nfoo=bar\n\n[Motion]\nEnabled=0\nSensitivity=High\n"
+                            "Excluded1=0.1,0.2,0.3,0.4;0.5,0.5,0.25,0.25\nExcluded2=\nExcluded3=\n"
+                            "Excluded4=0,0,1,1\n"),
+             saved);
+
+    TGlobal settings(path);
+    QCOMPARE(settings.motion.enabled, false);
+    QCOMPARE(settings.motion.sensitivity, MotionSensitivity::High);
+    QCOMPARE(settings.motion.excluded[0], (QList<QRectF>{QRectF(0.1, 0.2, 0.3, 0.4), QRectF(0.5, 0.5, 0.25, 0.25)}));
+    QCOMPARE(settings.motion.excluded[3], QList<QRectF>{QRectF(0, 0, 1, 1)});
+    QCOMPARE(settings.motion.settingsOf(4).excluded, QList<QRectF>{QRectF(0, 0, 1, 1)});
+
+    settings.motion = MotionOptions{};
+    settings.SaveSettings();
+    QVERIFY2(readFile(path).endsWith("[Motion]\nEnabled=1\nSensitivity=Medium\n"
+                                     "Excluded1=\nExcluded2=\nExcluded3=\nExcluded4=\n"),
+             readFile(path));
+    QCOMPARE(TGlobal(path).motion, MotionOptions{});
+}
+
+void TestTGlobal::tamperedMotionValuesAreReadSafely_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<MotionSensitivity>("sensitivity");
+    QTest::addColumn<QList<QRectF>>("excluded1");
+    QTest::addColumn<QByteArray>("savedExcluded1");
+
+    const auto medium = MotionSensitivity::Medium;
+    const QList<QRectF> none;
+    QTest::newRow("off, low, in any case")
+        << QByteArray("Enabled=0\nSensitivity= low \n") << false << MotionSensitivity::Low << none << QByteArray("");
+    QTest::newRow("unknown sensitivity")
+        << QByteArray("Sensitivity=Extreme\n") << true << medium << none << QByteArray("");
+    QTest::newRow("enabled not 0 or 1")
+        << QByteArray("Enabled=no\n") << true << medium << none << QByteArray("");
+    QTest::newRow("not four numbers")
+        << QByteArray("Excluded1=0.1,0.2,0.3;a,b,c,d;0.1,0.1,0.2,0.2,0.3;0.1,0.1,0.2,0.2\n") << true << medium
+        << QList<QRectF>{QRectF(0.1, 0.1, 0.2, 0.2)} << QByteArray("0.1,0.1,0.2,0.2");
+    QTest::newRow("comma decimals")
+        << QByteArray("Excluded1=0,1;0,1;0,5;0,5\n") << true << medium << none << QByteArray("");
+    QTest::newRow("not finite")
+        << QByteArray("Excluded1=nan,0,0.5,0.5;0,inf,0.5,0.5;0,0,-inf,0.5\n") << true << medium << none
+        << QByteArray("");
+    QTest::newRow("partly outside is clipped")
+        << QByteArray("Excluded1=-0.5,0.5,1,1;0.9,0.9,0.5,0.5\n") << true << medium
+        << QList<QRectF>{QRectF(0, 0.5, 0.5, 0.5), QRectF(0.9, 0.9, 0.1, 0.1)}
+        << QByteArray("0,0.5,0.5,0.5;0.9,0.9,0.1,0.1");
+    QTest::newRow("huge numbers cover the picture")
+        << QByteArray("Excluded1=-1e308,-1e308,1e308,1e308;0,0,1e308,1e308\n") << true << medium
+        << QList<QRectF>{QRectF(0, 0, 1, 1)} << QByteArray("0,0,1,1");
+    QTest::newRow("wholly outside")
+        << QByteArray("Excluded1=2,2,1,1;-3,0,1,1\n") << true << medium << none << QByteArray("");
+    QTest::newRow("zero, negative and too small sizes")
+        << QByteArray("Excluded1=0.1,0.1,0,0.2;0.5,0.5,-0.2,0.2;0.5,0.5,0.00001,0.5\n") << true << medium << none
+        << QByteArray("");
+    QTest::newRow("more decimals are rounded")
+        << QByteArray("Excluded1=0.123456,0.5,0.5,0.33333333\n") << true << medium
+        << QList<QRectF>{QRectF(QPointF(0.1235, 0.5), QPointF(0.6235, 0.8333))}
+        << QByteArray("0.1235,0.5,0.5,0.3333");
+    QTest::newRow("spaces and empty pieces")
+        << QByteArray("Excluded1=; 0.1 , 0.1 , 0.2 , 0.2 ;;\n") << true << medium
+        << QList<QRectF>{QRectF(0.1, 0.1, 0.2, 0.2)} << QByteArray("0.1,0.1,0.2,0.2");
+
+    QByteArrayList pieces;
+    QList<QRectF> first32;
+    for (int i = 0; i < 40; ++i) {
+        pieces << QByteArray::number(i * 0.02) + ",0,0.01,0.5";
+        if (i < 32)
+            first32 << QRectF(i * 0.02, 0, 0.01, 0.5);
+    }
+    QTest::newRow("40 rectangles keep the first 32")
+        << "Excluded1=" + pieces.join(';') + "\n" << true << medium << first32 << pieces.first(32).join(';');
+}
+
+void TestTGlobal::tamperedMotionValuesAreReadSafely()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QList<QRectF>, excluded1);
+    QFETCH(QByteArray, savedExcluded1);
+
+    const QString path = sandbox_.filePath("tampered-motion.ini");
+    writeFile(path, "[Motion]\n" + section + "Excluded2=0.5,0.5,0.5,0.5\n");
+
+    TGlobal settings(path);
+    QTEST(settings.motion.enabled, "enabled");
+    QTEST(settings.motion.sensitivity, "sensitivity");
+    QCOMPARE(settings.motion.excluded[0], excluded1);
+    QCOMPARE(settings.motion.excluded[1], QList<QRectF>{QRectF(0.5, 0.5, 0.5, 0.5)});
+
+    // What is written back is what was understood, and reads back the same.
+    settings.SaveSettings();
+    QVERIFY2(readFile(path).contains("\nExcluded1=" + savedExcluded1 + "\n"), readFile(path));
+    QCOMPARE(TGlobal(path).motion, settings.motion);
 }
 
 QTEST_GUILESS_MAIN(TestTGlobal)

@@ -3,6 +3,7 @@
 #include "settings/TGlobal.h"
 #include "settings/dialog/FolderCreator.h"
 #include "settings/dialog/FolderPickerMemory.h"
+#include "settings/dialog/MotionSettingsControl.h"
 #include "settings/dialog/NetworkCameraList.h"
 #include "settings/dialog/SettingsDialogController.h"
 #include "settings/dialog/SystemVolumeSource.h"
@@ -34,7 +35,9 @@ void showSettingsDialog(const SettingsDialogServices &services, QWidget *parent)
                               *services.pickerMemory, pickerOwner);
         });
     NetworkCameraList networkCameras(*GlobalSettings, *services.prompter);
-    TFormcssz dialog(controller, parent, &networkCameras, services.testNetworkCamera);
+    MotionSettingsControl motion(*GlobalSettings, *services.prompter);
+    TFormcssz dialog(controller, parent, &networkCameras, services.testNetworkCamera, &motion,
+                     services.stillOfCamera);
     pickerOwner = &dialog;
     dialog.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/dialog/Autostart.h"
+#include "settings/ui/MotionGroup.h"
 #include "settings/ui/NetworkCameraGroup.h"
 
 #include <QString>
@@ -28,6 +29,9 @@ struct SettingsDialogServices
     QString executablePath; // what the autostart entry runs
     // "测试" of a network camera; the program gives the capture code's.
     NetworkCameraTest testNetworkCamera;
+    // The latest picture of camera 1..4, shown under its excluded areas; a
+    // null function or picture shows a grey stand-in.
+    std::function<QImage(int camera)> stillOfCamera;
 };
 
 // The real services: the given prompter and disk space, the mounted volumes,

@@ -36,7 +36,7 @@ QLineEdit *makeReadOnlyField(const QString &objectName)
 } // namespace
 
 TFormcssz::TFormcssz(SettingsDialogController &controller, QWidget *parent, NetworkCameraList *networkCameras,
-                     NetworkCameraTest testNetworkCamera)
+                     NetworkCameraTest testNetworkCamera, MotionSettingsControl *motion, CameraStill stillOfCamera)
     : QDialog(parent), controller_(controller)
 {
     setObjectName("Formcssz");
@@ -51,6 +51,8 @@ TFormcssz::TFormcssz(SettingsDialogController &controller, QWidget *parent, Netw
     leftColumn->addWidget(makeFreeSpaceGroup());
     leftColumn->addWidget(makeRecordingGroup());
     leftColumn->addWidget(makeCameraGroup());
+    if (motion)
+        leftColumn->addWidget(new MotionGroup(*motion, std::move(stillOfCamera)));
     leftColumn->addStretch();
 
     auto *rightColumn = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/ui/MotionGroup.h"
 #include "settings/ui/NetworkCameraGroup.h"
 
 #include <QDialog>
@@ -11,6 +12,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class MotionSettingsControl;
 class NetworkCameraList;
 class SettingsDialogController;
 
@@ -24,9 +26,11 @@ public:
     static constexpr int clientWidth = 1160;
     static constexpr int clientHeight = 653;
 
-    // With a network camera list, the dialog has the group "网络摄像头" too.
+    // With a network camera list, the dialog has the group "网络摄像头" too;
+    // with motion settings, the group "移动侦测".
     explicit TFormcssz(SettingsDialogController &controller, QWidget *parent = nullptr,
-                       NetworkCameraList *networkCameras = nullptr, NetworkCameraTest testNetworkCamera = {});
+                       NetworkCameraList *networkCameras = nullptr, NetworkCameraTest testNetworkCamera = {},
+                       MotionSettingsControl *motion = nullptr, CameraStill stillOfCamera = {});
 
 protected:
     void showEvent(QShowEvent *event) override;
