@@ -131,6 +131,12 @@ int main(int argc, char **argv)
     auto windows = std::make_unique<ProgramWindows>(services);
     Tfmain *fmain = windows->fmain.get();
     prompter.setParent(fmain);
+    // The excluded areas are drawn over the camera's last picture (kept while
+    // the settings dialog has the cameras closed); a lost camera's has none.
+    settingsDialog.stillOfCamera = [fmain](int camera) {
+        const SharedFrame frame = fmain->frameSlots().slot(camera).frame();
+        return frame && !frame->noSignal ? frame->picture : QImage();
+    };
 
     UnixSignals unixSignals;
     QObject::connect(&unixSignals, &UnixSignals::terminationRequested, fmain, [fmain] { fmain->close(); });
