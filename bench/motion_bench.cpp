@@ -4,13 +4,26 @@
 // switched, sunset dimming, exposure jumps, blocky compression artefacts.
 // Prints per scene the events found against the truth, the onset and end
 // delays of the crossings, and the CPU of the analysis per camera.
+// Then the program itself runs with four virtual cameras recording a still
+// scene that a figure crosses every 10 s: the CPU of each camera's motion
+// watch beside the recordings, and the events kept in the catalogue against
+// the crossings shown.
 //
-//   motion_bench
+//   motion_bench [--seconds N]     (N: the program part, default 60; under
+//                                   xvfb-run, or with -platform offscreen)
+#include "BenchProgram.h"
+#include "ProcessStats.h"
+#include "catalogue/Tdbhouse.h"
+#include "common/CameraFrame.h"
+#include "monitor/capture/VirtualCameraBackend.h"
 #include "motion/GreyScaler.h"
 #include "motion/MotionDetector.h"
 #include "motion/MotionEventTracker.h"
+#include "motion/MotionWatch.h"
+#include "station/Station.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QRandomGenerator>
 
@@ -21,7 +34,7 @@
 
 namespace {
 
-constexpr int analysedPerSecond = 10;
+constexpr int analysedPerSecond = MotionWatch::analysedPerSecond;
 
 double threadCpuSeconds()
 {
@@ -93,11 +106,50 @@ struct Scene
     QList<std::pair<double, double>> crossings; // entering and leaving, seconds
 };
 
+// The program with four virtual cameras recording the still scene with its
+// crossings: each watch's thread CPU, and the events kept per camera.
+void measureBesideRecording(QApplication &app, int seconds)
+{
+    QTemporaryDir sandbox;
+    BenchProgram program(sandbox.path() + '/');
+    program.cameras.virtualCameras().setScene(VirtualCameraBackend::Scene::StillWithCrossing);
+    Station &station = program.window().station();
+    program.window().BitBtn10Click();
+    const double processCpuAtStart = ProcessStats::cpuSeconds();
+    QTimer::singleShot(seconds * 1000, &app, [] { QCoreApplication::exit(0); });
+    app.exec();
+    const double processCpu = ProcessStats::cpuSeconds() - processCpuAtStart;
+    const QList<CameraEventLog::WatchFigures> figures = station.events().watchFigures();
+    program.window().BitBtn11Click();
+
+    std::printf("\nthe program, 4 virtual cameras recording a still scene crossed every 10 s, %d s:\n", seconds);
+    std::printf("process CPU (4 cameras monitored and recorded, motion watched): %.1f %% of one core\n",
+                100.0 * processCpu / seconds);
+    Tdbhouse &catalogue = *program.program->dbhouse;
+    catalogue.queryDateRange(QDateTime(QDate(2000, 1, 1), QTime()), QDateTime(QDate(2100, 1, 1), QTime()),
+                             std::nullopt);
+    QMap<int, int> eventsOfCamera;
+    for (int row = 0; row < catalogue.qwjcx.rowCount(); ++row) {
+        const qint64 id = catalogue.qwjcx.valueAt(row, "iid").toLongLong();
+        for (const StoredEvent &event : catalogue.events.eventsOf(id))
+            eventsOfCamera[event.camera] += event.kind == StoredEvent::Kind::Motion;
+    }
+    // A crossing begins 2 s into every 10 s of a camera's scene.
+    const int crossingsShown = (seconds - 2 + 9) / 10;
+    std::printf("%-8s %10s %9s %12s %8s  %s\n", "camera", "analysed/s", "skipped", "CPU % core", "events",
+                "crossings shown");
+    for (const CameraEventLog::WatchFigures &watch : figures)
+        std::printf("%-8d %10.1f %9llu %12.2f %8d  about %d\n", watch.camera, double(watch.analysed) / seconds,
+                    static_cast<unsigned long long>(watch.skipped), 100.0 * watch.cpuSeconds / seconds,
+                    eventsOfCamera.value(watch.camera), crossingsShown);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    const int programSeconds = secondsOption(QApplication::arguments(), 60, 20);
     const auto figureAt = [](double t, double enter, double duration) {
         QImage picture = stillScene().copy();
         if (t >= enter && t <= enter + duration) {
@@ -167,8 +219,10 @@ int main(int argc, char **argv)
         for (int frame = 0; frame < scene.seconds * analysedPerSecond; ++frame) {
             const double t = double(frame) / analysedPerSecond;
             const QImage picture = scene.picture(t, frame);
+            // The camera's thread makes the YUV form once for every consumer; the watch reads its luma.
+            const FramePtr recorded = yuvFrameOf(picture);
             const double before = threadCpuSeconds();
-            scaler.scale(picture, grey);
+            scaler.scaleLuma(*recorded, grey);
             const MotionVerdict verdict = detector.analyse(grey.data(), GreyScaler::size.width(),
                                                            GreyScaler::size.height(), GreyScaler::size.width(),
                                                            1.0 / analysedPerSecond);
@@ -189,8 +243,10 @@ int main(int argc, char **argv)
                     qPrintable(delays));
     }
     const double perFrameMs = 1000.0 * analysisSeconds / analysed;
-    std::printf("analysis: %.3f ms per picture (scale 640x480 to 160x120 grey, detect, track); at %d a second: %.2f %% "
+    std::printf("analysis: %.3f ms per picture (scale 640x480 luma to 160x120, detect, track); at %d a second: %.2f %% "
                 "of one core per camera\n",
                 perFrameMs, analysedPerSecond, perFrameMs * analysedPerSecond / 10.0);
+
+    measureBesideRecording(app, programSeconds);
     return 0;
 }

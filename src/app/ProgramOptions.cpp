@@ -24,6 +24,8 @@ ProgramOptions ProgramOptions::parse(const QStringList &arguments)
                 return options;
             }
             options.virtualCameras = count;
+        } else if (argument == "--still-scene") {
+            options.stillScene = true;
         } else {
             options.error = QStringLiteral("unknown option \"%1\" (try --help)").arg(argument);
             return options;
@@ -57,11 +59,13 @@ ProgramOptions ProgramOptions::parseCommandLine(const QStringList &arguments)
 QString ProgramOptions::helpText(const QString &settingsFile, const QString &catalogueFile)
 {
     return QStringLiteral(
-        "Usage: Kamvist [--virtual-cameras N] [Qt options]\n"
+        "Usage: Kamvist [--virtual-cameras N [--still-scene]] [Qt options]\n"
         "Video surveillance for one to four USB cameras: live view, continuous recording,\n"
         "a catalogue of the recordings, snapshots.\n"
         "\n"
         "  --virtual-cameras N   add N test-pattern cameras (1 to 4) after the real ones\n"
+        "  --still-scene         the test cameras show a still scene that a figure crosses\n"
+        "                        every 10 s, to try motion detection\n"
         "  --help                show this text\n"
         "\n"
         "Settings: %1\n"

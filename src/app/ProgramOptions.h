@@ -7,6 +7,7 @@
 struct ProgramOptions
 {
     int virtualCameras = 0; // 0 to 4; 0 means none
+    bool stillScene = false; // virtual cameras show a still scene a figure crosses every 10 s
     bool showHelp = false;
     QString error;          // non-empty: a one-line reason; the program exits with code 2
 

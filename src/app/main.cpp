@@ -116,6 +116,8 @@ int main(int argc, char **argv)
     // Network cameras are listed from the settings at each device refresh.
     SystemCaptureBackend captureBackend(options.virtualCameras, std::make_unique<SystemV4l2Io>(),
                                         [] { return GlobalSettings->networkCameras; });
+    if (options.stillScene)
+        captureBackend.virtualCameras().setScene(VirtualCameraBackend::Scene::StillWithCrossing);
     services.captureBackend = &captureBackend;
     services.showDeviceProperties = showDevicePropertyDialog;
     SystemDiskSpace diskSpace;

@@ -44,7 +44,7 @@ SharedFrame frameOfPicture(const QImage &picture, const QString &stampText, qint
     frame->capturedAtNs = capturedAtNs;
     if (frame->recorded && !stampText.isEmpty()) {
         YuvTimeStamp stamp;
-        stamp.stamp(*frame->recorded, stampText);
+        frame->stampArea = stamp.stamp(*frame->recorded, stampText);
     }
     return frame;
 }

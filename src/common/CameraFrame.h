@@ -19,6 +19,7 @@ struct CameraFrame
     QString stampText;      // the date and time `recorded` carries
     qint64 capturedAtNs = 0; // steady clock, when the picture was decoded; 0 for a made one
     bool noSignal = false;   // the "no signal" picture of a lost camera, not the camera's own
+    QRect stampArea;         // where the stamp may cover `recorded`, in pixels; empty without one
 
     // The picture with its stamp, as a snapshot saves it; drawn on demand.
     QImage stampedPicture() const;

@@ -59,7 +59,7 @@ void YuvTimeStamp::drawMask(const QString &text, QSize pictureSize)
     mask_ = letters.convertToFormat(QImage::Format_Alpha8);
 }
 
-void YuvTimeStamp::stamp(AVFrame &frame, const QString &text)
+QRect YuvTimeStamp::stamp(AVFrame &frame, const QString &text)
 {
     const QSize pictureSize(frame.width, frame.height);
     if (text != maskText_ || pictureSize != maskPictureSize_)
@@ -88,4 +88,5 @@ void YuvTimeStamp::stamp(AVFrame &frame, const QString &text)
             }
         }
     }
+    return QRect(QPoint(0, 0), mask_.size());
 }

@@ -17,8 +17,9 @@ void drawTimeStamp(QImage &picture, const QString &text);
 class YuvTimeStamp
 {
 public:
-    // The frame must be writable, AV_PIX_FMT_YUV420P.
-    void stamp(AVFrame &frame, const QString &text);
+    // The frame must be writable, AV_PIX_FMT_YUV420P. Returns the part of the
+    // picture the letters may cover, in pixels from its top left corner.
+    QRect stamp(AVFrame &frame, const QString &text);
 
 private:
     void drawMask(const QString &text, QSize pictureSize);

@@ -19,7 +19,7 @@ SharedFrame FrameFinishing::finish(const QImage &picture, FramePtr recorded, qin
     if (frame->recorded && !av_frame_is_writable(frame->recorded.get()))
         frame->recorded = writableCopyOf(*frame->recorded);
     if (frame->recorded)
-        stamp_.stamp(*frame->recorded, frame->stampText);
+        frame->stampArea = stamp_.stamp(*frame->recorded, frame->stampText);
     return frame;
 }
 

@@ -48,12 +48,24 @@ void MotionDetector::reset()
     width_ = height_ = 0;
 }
 
+void MotionDetector::setIgnoredArea(const QRectF &area)
+{
+    if (area == ignored_)
+        return;
+    ignored_ = area;
+    if (width_ > 0 && height_ > 0)
+        buildMask(width_, height_); // the background stays as learnt
+}
+
 void MotionDetector::buildMask(int width, int height)
 {
     width_ = width;
     height_ = height;
     counted_.assign(size_t(width) * height, 1);
-    for (const QRectF &area : settings_.excluded) {
+    QList<QRectF> excluded = settings_.excluded;
+    if (!ignored_.isEmpty())
+        excluded.append(ignored_);
+    for (const QRectF &area : excluded) {
         const int left = std::clamp(int(std::floor(area.left() * width)), 0, width);
         const int right = std::clamp(int(std::ceil(area.right() * width)), 0, width);
         const int top = std::clamp(int(std::floor(area.top() * height)), 0, height);

@@ -39,6 +39,9 @@ public:
 
     // Forgets the background (after a lost camera, a changed size).
     void reset();
+    // A part of the picture (in fractions) that never counts, beside the
+    // operator's excluded areas: where the program's own time stamp is.
+    void setIgnoredArea(const QRectF &area);
 
     // Seconds a still object takes to become background.
     static constexpr double settleSeconds = 10.0;
@@ -51,6 +54,7 @@ private:
     void buildMask(int width, int height);
 
     MotionSettings settings_;
+    QRectF ignored_;
     int width_ = 0;
     int height_ = 0;
     std::vector<float> background_;

@@ -4,7 +4,8 @@ std::optional<MotionEvent> MotionEventTracker::feed(const MotionVerdict &verdict
                                                     const QImage &picture)
 {
     if (verdict.motion) {
-        if (!open_) {
+        const bool beginning = !open_;
+        if (beginning) {
             open_ = MotionEvent{};
             open_->start = moment;
         }
@@ -12,8 +13,11 @@ std::optional<MotionEvent> MotionEventTracker::feed(const MotionVerdict &verdict
         if (verdict.changedShare > open_->peakShare) {
             open_->peakShare = verdict.changedShare;
             open_->strongestAt = moment;
-            if (!picture.isNull())
-                open_->thumbnail = picture.scaled(thumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            // The frame's picture is shared, not copied; it is scaled down
+            // once, when the event begins and when it ends.
+            strongestPicture_ = picture;
+            if (beginning)
+                open_->thumbnail = thumbnailOf(picture);
         }
         return std::nullopt;
     }
@@ -28,6 +32,15 @@ std::optional<MotionEvent> MotionEventTracker::finish()
         return std::nullopt;
     MotionEvent ended = std::move(*open_);
     ended.end = lastMotion_;
+    ended.thumbnail = thumbnailOf(strongestPicture_);
     open_.reset();
+    strongestPicture_ = QImage();
     return ended;
+}
+
+QImage MotionEventTracker::thumbnailOf(const QImage &picture)
+{
+    if (picture.isNull())
+        return {};
+    return picture.scaled(thumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

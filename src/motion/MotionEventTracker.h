@@ -32,16 +32,21 @@ public:
     static constexpr QSize thumbnailSize{160, 120};
 
     // One analysed picture at that moment; an event that ended with it, if any.
-    // The picture is kept (scaled down) only when it is the event's strongest so far.
+    // The picture is kept only when it is the event's strongest so far; the
+    // thumbnail is made of the first picture and, at the end, of the strongest.
     std::optional<MotionEvent> feed(const MotionVerdict &verdict, const QDateTime &moment, const QImage &picture);
     // Ends an open event now (a stop, a lost camera), with its last motion as its end.
     std::optional<MotionEvent> finish();
 
     bool inEvent() const { return open_.has_value(); }
-    // The event going on, as far as it has come; nullptr between events.
+    // The event going on, as far as it has come (its thumbnail: its first
+    // picture); nullptr between events.
     const MotionEvent *openEvent() const { return open_ ? &*open_ : nullptr; }
 
 private:
+    static QImage thumbnailOf(const QImage &picture);
+
     std::optional<MotionEvent> open_;
+    QImage strongestPicture_;
     QDateTime lastMotion_;
 };

@@ -3,6 +3,19 @@
 #include "common/Clock.h"
 #include "common/FrameSlots.h"
 
+#include <ctime>
+
+namespace {
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
 MotionWatch::MotionWatch(int camera, const FrameSlot &slot, const Clock &clock, const MotionSettings &settings,
                          QObject *parent)
     : QObject(parent), camera_(camera), slot_(slot), clock_(clock), detector_(settings)
@@ -63,6 +76,7 @@ void MotionWatch::run()
             endEvent();
         analyse(*frame);
         ++analysed_;
+        cpuNs_ = threadCpuNs();
     }
 }
 
@@ -82,7 +96,20 @@ void MotionWatch::analyse(const CameraFrame &frame)
         lost_ = false;
         emit signalBack(camera_, now);
     }
-    if (!scaler_.scale(frame.picture, grey_))
+    // The recorded form's luma is the cheapest to read; the program's own time
+    // stamp in it changes every second, so its corner never counts.
+    bool scaled = false;
+    if (const AVFrame *recorded = frame.recorded.get(); recorded && recorded->width > 0 && recorded->height > 0) {
+        scaled = scaler_.scaleLuma(*recorded, grey_);
+        if (scaled && !frame.stampArea.isEmpty()) {
+            stampSeen_ = stampSeen_.united(frame.stampArea);
+            detector_.setIgnoredArea(QRectF(double(stampSeen_.x()) / recorded->width,
+                                            double(stampSeen_.y()) / recorded->height,
+                                            double(stampSeen_.width()) / recorded->width,
+                                            double(stampSeen_.height()) / recorded->height));
+        }
+    }
+    if (!scaled && !scaler_.scale(frame.picture, grey_))
         return;
     const QSize size = GreyScaler::size;
     const MotionVerdict verdict =

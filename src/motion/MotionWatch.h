@@ -44,6 +44,8 @@ public:
     // Pictures analysed so far and frames skipped between them (any thread).
     quint64 analysedCount() const { return analysed_.load(); }
     quint64 skippedCount() const { return skipped_.load(); }
+    // CPU time the watch's thread has used so far, in seconds (any thread).
+    double cpuSeconds() const { return double(cpuNs_.load()) / 1e9; }
 
 signals:
     // The camera's motion begins or ends (hold time included); for the pane's marker.
@@ -66,6 +68,7 @@ private:
     MotionEventTracker tracker_;
     GreyScaler scaler_;
     std::vector<uint8_t> grey_;
+    QRect stampSeen_; // every part of the recorded picture a stamp has covered
     quint64 lastCount_ = 0;
     bool lost_ = false;
     bool moving_ = false;
@@ -77,4 +80,5 @@ private:
     std::atomic<bool> splitRequested_{false};
     std::atomic<quint64> analysed_{0};
     std::atomic<quint64> skipped_{0};
+    std::atomic<qint64> cpuNs_{0};
 };

@@ -63,6 +63,14 @@ void CameraEventLog::stop()
     closeLostStretches();
 }
 
+QList<CameraEventLog::WatchFigures> CameraEventLog::watchFigures() const
+{
+    QList<WatchFigures> figures;
+    for (int i = 0; i < int(watches_.size()); ++i)
+        figures.append({i + 1, watches_[i]->analysedCount(), watches_[i]->skippedCount(), watches_[i]->cpuSeconds()});
+    return figures;
+}
+
 void CameraEventLog::splitOpenEvents()
 {
     for (auto &watch : watches_)

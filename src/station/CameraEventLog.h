@@ -47,6 +47,16 @@ public:
 
     bool watching() const { return !watches_.empty(); }
 
+    // What each camera's watch has done since monitoring started, for measurements.
+    struct WatchFigures
+    {
+        int camera = 0;
+        quint64 analysed = 0;
+        quint64 skipped = 0;
+        double cpuSeconds = 0;
+    };
+    QList<WatchFigures> watchFigures() const;
+
 signals:
     // Camera N's motion begins or ends; for the pane's marker.
     void motionChanged(int camera, bool moving);

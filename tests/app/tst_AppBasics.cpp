@@ -30,6 +30,7 @@ void AppBasicsTest::options_data()
     QTest::newRow("none") << QStringList{} << 0 << false << false;
     QTest::newRow("four") << QStringList{"--virtual-cameras", "4"} << 4 << false << false;
     QTest::newRow("with =") << QStringList{"--virtual-cameras=2"} << 2 << false << false;
+    QTest::newRow("still scene") << QStringList{"--virtual-cameras", "4", "--still-scene"} << 4 << false << false;
     QTest::newRow("help") << QStringList{"--help"} << 0 << true << false;
     QTest::newRow("zero") << QStringList{"--virtual-cameras", "0"} << 0 << false << true;
     QTest::newRow("five") << QStringList{"--virtual-cameras", "5"} << 0 << false << true;
@@ -51,6 +52,7 @@ void AppBasicsTest::options()
     if (!fails) {
         QCOMPARE(options.virtualCameras, virtualCameras);
         QCOMPARE(options.showHelp, help);
+        QCOMPARE(options.stillScene, arguments.contains("--still-scene"));
     }
 }
 

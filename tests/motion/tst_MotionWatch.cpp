@@ -49,6 +49,7 @@ class MotionWatchTest : public QObject
     Q_OBJECT
 private slots:
     void crossingIsOneEventAndLossIsNoMotion();
+    void burntInTimeStampIsNoMotion();
 };
 
 // A camera at 30 frames a second: a still scene, a figure crossing it in
@@ -106,6 +107,32 @@ void MotionWatchTest::crossingIsOneEventAndLossIsNoMotion()
     QCOMPARE(changes[1][1].toBool(), false);
     QVERIFY(watch.analysedCount() > 50);
     QVERIFY(watch.skippedCount() > 0); // 30 frames a second, ten analysed
+}
+
+// The recorded form carries the date and time, which changes every second;
+// the watch reads that form, and the stamp's corner never counts, even at the
+// highest sensitivity with the whole stamp coming and going on a small
+// (320x240) picture, where the stamp is a large part of it.
+void MotionWatchTest::burntInTimeStampIsNoMotion()
+{
+    FrameSlot slot;
+    SystemClock clock;
+    MotionWatch watch(1, slot, clock, {MotionSensitivity::High, {}});
+    QSignalSpy changes(&watch, &MotionWatch::motionChanged);
+    const QStringList times = {"2026-12-12 08:11:11", "", "2024-10-30 19:59:58", ""};
+    const QImage small = scene().scaled(320, 240);
+    std::atomic<bool> done{false};
+    std::thread camera([&] {
+        for (int i = 0; i < 90; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(33)))
+            slot.publish(frameOfPicture(small, times[(i / 2) % times.size()]));
+        done = true;
+    });
+    watch.start();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    camera.join();
+    watch.stop();
+    QVERIFY(watch.analysedCount() > 20);
+    QCOMPARE(changes.size(), 0);
 }
 
 QTEST_MAIN(MotionWatchTest)
