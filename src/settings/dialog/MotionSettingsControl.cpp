@@ -1,11 +1,10 @@
 #include "settings/dialog/MotionSettingsControl.h"
 
-#include "common/AppError.h"
+#include "settings/dialog/SavedSetting.h"
 #include "common/Prompter.h"
 #include "settings/ExcludedAreas.h"
 #include "settings/TGlobal.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <iterator>
@@ -79,14 +78,5 @@ bool MotionSettingsControl::save(const MotionOptions &changed)
 {
     if (changed == settings_.motion)
         return true;
-    const MotionOptions before = settings_.motion;
-    settings_.motion = changed;
-    try {
-        settings_.SaveSettings();
-        return true;
-    } catch (const AppError &error) {
-        settings_.motion = before;
-        prompter_.message(error.text(), QCoreApplication::applicationName(), Prompter::Icon::Critical);
-        return false;
-    }
+    return saveSetting(settings_, prompter_, &TGlobal::motion, changed);
 }

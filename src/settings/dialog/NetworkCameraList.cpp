@@ -1,6 +1,6 @@
 #include "settings/dialog/NetworkCameraList.h"
 
-#include "common/AppError.h"
+#include "settings/dialog/SavedSetting.h"
 #include "common/Prompter.h"
 #include "settings/TGlobal.h"
 
@@ -83,14 +83,5 @@ bool NetworkCameraList::remove(int row)
 
 bool NetworkCameraList::save(const QList<NetworkCamera> &changed)
 {
-    const QList<NetworkCamera> before = settings_.networkCameras;
-    settings_.networkCameras = changed;
-    try {
-        settings_.SaveSettings();
-        return true;
-    } catch (const AppError &error) {
-        settings_.networkCameras = before;
-        prompter_.message(error.text(), QCoreApplication::applicationName(), Prompter::Icon::Critical);
-        return false;
-    }
+    return saveSetting(settings_, prompter_, &TGlobal::networkCameras, changed);
 }

@@ -1,5 +1,6 @@
 #include "settings/ui/ExcludedAreaEditor.h"
 
+#include "settings/ui/DialogButton.h"
 #include "settings/ExcludedAreas.h"
 #include "settings/ui/DialogFont.h"
 #include "settings/ui/ExcludedAreaCanvas.h"
@@ -8,18 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton *makeButton(const QString &objectName, const QString &caption)
-{
-    auto *button = new QPushButton(caption);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
 
 ExcludedAreaEditor::ExcludedAreaEditor(int camera, const QList<QRectF> &areas, const QImage &still, QWidget *parent)
     : QDialog(parent), areas_(areas)
@@ -36,10 +25,10 @@ ExcludedAreaEditor::ExcludedAreaEditor(int camera, const QList<QRectF> &areas, c
     status_ = new QLabel;
     status_->setObjectName("excludedAreaStatus");
 
-    removeButton_ = makeButton("excludedAreaRemove", QStringLiteral("删除"));
-    clearButton_ = makeButton("excludedAreaClear", QStringLiteral("清除全部"));
-    QPushButton *okButton = makeButton("excludedAreaOk", QStringLiteral("确定"));
-    QPushButton *cancelButton = makeButton("excludedAreaCancel", QStringLiteral("取消"));
+    removeButton_ = makeDialogButton("excludedAreaRemove", QStringLiteral("删除"));
+    clearButton_ = makeDialogButton("excludedAreaClear", QStringLiteral("清除全部"));
+    QPushButton *okButton = makeDialogButton("excludedAreaOk", QStringLiteral("确定"));
+    QPushButton *cancelButton = makeDialogButton("excludedAreaCancel", QStringLiteral("取消"));
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(removeButton_);

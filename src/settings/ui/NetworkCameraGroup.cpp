@@ -1,5 +1,6 @@
 #include "settings/ui/NetworkCameraGroup.h"
 
+#include "settings/ui/DialogButton.h"
 #include "settings/dialog/NetworkCameraList.h"
 
 #include <QGridLayout>
@@ -12,14 +13,6 @@
 #include <QtConcurrent>
 
 namespace {
-
-QPushButton *makeButton(const QString &objectName, const QString &caption)
-{
-    auto *button = new QPushButton(caption);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    return button;
-}
 
 constexpr QSize thumbnailSize(160, 120);
 
@@ -39,10 +32,10 @@ NetworkCameraGroup::NetworkCameraGroup(NetworkCameraList &list, NetworkCameraTes
     addressField_ = new QLineEdit;
     addressField_->setObjectName("networkCameraAddress");
     addressField_->setPlaceholderText(QStringLiteral("rtsp://用户:密码@192.168.1.64:554/stream1"));
-    addButton_ = makeButton("networkCameraAdd", QStringLiteral("添加"));
-    renameButton_ = makeButton("networkCameraRename", QStringLiteral("改名"));
-    removeButton_ = makeButton("networkCameraRemove", QStringLiteral("删除"));
-    testButton_ = makeButton("networkCameraTest", QStringLiteral("测试"));
+    addButton_ = makeDialogButton("networkCameraAdd", QStringLiteral("添加"));
+    renameButton_ = makeDialogButton("networkCameraRename", QStringLiteral("改名"));
+    removeButton_ = makeDialogButton("networkCameraRemove", QStringLiteral("删除"));
+    testButton_ = makeDialogButton("networkCameraTest", QStringLiteral("测试"));
     testResult_ = new QLabel;
     testResult_->setObjectName("networkCameraTestResult");
     testResult_->setFixedSize(thumbnailSize);
