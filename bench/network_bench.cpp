@@ -1,8 +1,8 @@
 // Network cameras: four RTSP cameras (H.264, 640x480 at 30 frames a second,
-// served on loopback by the test RTSP server) shown and recorded for 60 s
-// while, in the same run, four ffmpeg processes record the same streams with
-// the same output options. Prints CPU seconds per recorded camera-minute for
-// both and their ratio, the frames per file against 30 x seconds, and the time
+// served on loopback by the test RTSP server) recorded for 60 s with the live
+// view shown, then 60 s with the window hidden, while in the same stretches
+// four ffmpeg processes record the same streams with the same output options.
+// Prints CPU seconds per recorded camera-minute for both and their ratio, the frames per file against 30 x seconds, and the time
 // from a restarted server to the camera's first picture again.
 //
 //   network_bench [--seconds N]      (run under xvfb-run, or with -platform offscreen)
@@ -102,29 +102,40 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The reference: ffmpeg reading the same streams, with the same output options.
-    std::vector<std::unique_ptr<QProcess>> tools;
-    for (int camera = 1; camera <= 4; ++camera) {
-        auto tool = std::make_unique<QProcess>();
-        const QString command = QStringLiteral("ffmpeg -v error -y -rtsp_transport tcp -i %1 -t %2 %3 %4; times")
-                                    .arg(cameras[camera - 1].url)
-                                    .arg(seconds)
-                                    .arg(window.channel(camera).outputOptions())
-                                    .arg(sandbox.filePath(QStringLiteral("cli_%1.mpg").arg(camera)));
-        tool->start("bash", {"-c", command});
-        tools.push_back(std::move(tool));
-    }
-    const double cpuAtStart = ProcessStats::cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    waitFor([] { return false; }, seconds * 1000);
-    const double cpuOurs = ProcessStats::cpuSeconds() - cpuAtStart;
-    const double measuredSeconds = wall.elapsed() / 1000.0;
-    double cpuTools = 0;
-    for (auto &tool : tools) {
-        tool->waitForFinished(60000);
-        cpuTools += childSecondsFrom(tool->readAllStandardOutput());
-    }
+    // The reference, in the same stretch of time: ffmpeg reading the same
+    // streams, with the same output options. CPU seconds of each side.
+    int stretch = 0;
+    auto measure = [&] {
+        ++stretch;
+        std::vector<std::unique_ptr<QProcess>> tools;
+        for (int camera = 1; camera <= 4; ++camera) {
+            auto tool = std::make_unique<QProcess>();
+            const QString command = QStringLiteral("ffmpeg -v error -y -rtsp_transport tcp -i %1 -t %2 %3 %4; times")
+                                        .arg(cameras[camera - 1].url)
+                                        .arg(seconds)
+                                        .arg(window.channel(camera).outputOptions())
+                                        .arg(sandbox.filePath(QStringLiteral("cli_%1_%2.mpg").arg(stretch).arg(camera)));
+            tool->start("bash", {"-c", command});
+            tools.push_back(std::move(tool));
+        }
+        const double cpuAtStart = ProcessStats::cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        waitFor([] { return false; }, seconds * 1000);
+        const double cpuOurs = ProcessStats::cpuSeconds() - cpuAtStart;
+        const double measuredSeconds = wall.elapsed() / 1000.0;
+        double cpuTools = 0;
+        for (auto &tool : tools) {
+            tool->waitForFinished(60000);
+            cpuTools += childSecondsFrom(tool->readAllStandardOutput());
+        }
+        return std::pair{cpuOurs / (4.0 * measuredSeconds / 60.0), cpuTools / (4.0 * seconds / 60.0)};
+    };
+    const auto [shownOurs, shownTools] = measure();
+    // The operator's unattended way: the window hidden (to the tray), recording on.
+    window.hide();
+    const auto [hiddenOurs, hiddenTools] = measure();
+    window.show();
 
     // A server restarted: how long until its camera shows a picture again.
     servers[0]->kill();
@@ -138,12 +149,11 @@ int main(int argc, char **argv)
     const double backSeconds = back.elapsed() / 1000.0;
     window.BitBtn11Click();
 
-    const double oursPerMinute = cpuOurs / (4.0 * measuredSeconds / 60.0);
-    const double toolsPerMinute = cpuTools / (4.0 * seconds / 60.0);
-    std::printf("4 RTSP cameras (H.264 640x480 at 30/s on loopback), %.1f s measured\n", measuredSeconds);
-    std::printf("CPU per recorded camera-minute, ffmpeg: %.2f s\n", toolsPerMinute);
-    std::printf("CPU per recorded camera-minute, Kamvist with live view: %.2f s, ratio %.2f\n", oursPerMinute,
-                oursPerMinute / toolsPerMinute);
+    std::printf("4 RTSP cameras (H.264 640x480 at 30/s on loopback), two stretches of %d s\n", seconds);
+    std::printf("CPU per recorded camera-minute with the live view shown: Kamvist %.2f s, ffmpeg %.2f s, ratio %.2f\n",
+                shownOurs, shownTools, shownOurs / shownTools);
+    std::printf("CPU per recorded camera-minute with the window hidden:   Kamvist %.2f s, ffmpeg %.2f s, ratio %.2f\n",
+                hiddenOurs, hiddenTools, hiddenOurs / hiddenTools);
     for (int camera = 1; camera <= 4; ++camera) {
         const QString path = window.channel(camera).outputPath();
         std::printf("camera %d: %s, %d frames, playable\n", camera, qPrintable(QFileInfo(path).fileName()),
