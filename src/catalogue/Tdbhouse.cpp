@@ -11,6 +11,7 @@ Tdbhouse::Tdbhouse(QObject *parent)
       qup(adoacccon),
       qyp(adoacccon),
       qdel(adoacccon),
+      qday(adoacccon),
       qwjcx_s(qwjcx)
 {
 }
@@ -83,6 +84,27 @@ void Tdbhouse::deleteById(CatalogueQuery &q, qint64 iid)
     q.addLine(QStringLiteral("delete from avib where iid= :iid "));
     q.bindInteger(QStringLiteral("iid"), iid);
     q.execute();
+}
+
+QList<RecordedFile> Tdbhouse::recordingsOfDays(const QDate &first, const QDate &last)
+{
+    qday.close();
+    qday.clearText();
+    qday.addLine(QStringLiteral("select iid, wjid, sj, strpath from avib where drq>= :rq0 and drq<= :rq1 order by sj, iid"));
+    qday.bindDateTime(QStringLiteral("rq0"), QDateTime(first, QTime(0, 0)));
+    qday.bindDateTime(QStringLiteral("rq1"), QDateTime(last, QTime(0, 0)));
+    qday.open();
+    QList<RecordedFile> files;
+    for (int row = 0; row < qday.rowCount(); ++row) {
+        const QDateTime start = QDateTime::fromString(qday.valueAt(row, QStringLiteral("sj")).toString(),
+                                                      QString::fromLatin1(CatalogueQuery::dateTimeFormat));
+        if (!start.isValid())
+            continue; // a row someone wrote by hand: not on any timeline
+        files.append({qday.valueAt(row, QStringLiteral("iid")).toLongLong(), qday.valueAt(row, QStringLiteral("wjid")).toInt(),
+                      start, qday.valueAt(row, QStringLiteral("strpath")).toString()});
+    }
+    qday.close();
+    return files;
 }
 
 void Tdbhouse::openOldestFive()

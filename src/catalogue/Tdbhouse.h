@@ -11,6 +11,17 @@
 
 #include <optional>
 
+// One catalogued recording, as the review of a day reads it.
+struct RecordedFile
+{
+    qint64 id = 0;      // iid
+    int camera = 0;     // wjid
+    QDateTime start;    // sj
+    QString path;       // strpath
+
+    bool operator==(const RecordedFile &) const = default;
+};
+
 // The data module: the catalogue connection and every statement object run
 // on it. The connection stays closed until openCatalogue(); a statement on a
 // closed connection connects again first and raises AppError when it cannot.
@@ -40,6 +51,9 @@ public:
     void deleteById(CatalogueQuery &q, qint64 iid);
     // Oldest-five query on qyp: the five rows with the smallest iid.
     void openOldestFive();
+    // The recordings of the days first to last (their drq), oldest first, on
+    // a statement of their own (qday), so the browser's list stays as it is.
+    QList<RecordedFile> recordingsOfDays(const QDate &first, const QDate &last);
 
     static QString catalogueFilePath(const QString &programFolder);
 
@@ -49,6 +63,7 @@ public:
     CatalogueQuery qup;
     CatalogueQuery qyp;
     CatalogueQuery qdel;
+    CatalogueQuery qday;
     RecordingListModel qwjcx_s;
     // Motion events and lost stretches, beside the recording rows.
     MotionEventStore events{adoacccon};

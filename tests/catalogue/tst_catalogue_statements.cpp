@@ -32,6 +32,7 @@ private slots:
     void failingStatementRaisesDriverText();
     void gridModelFollowsQuery();
     void motionColumnAndOnlyWithMotion();
+    void recordingsOfDaysLeaveTheBrowsersListAlone();
     void removeCurrentRowDropsOnlyThatListedRow_data();
     void removeCurrentRowDropsOnlyThatListedRow();
     void rangeQueryUsesDayIndex_data();
@@ -288,6 +289,26 @@ void CatalogueStatementsTest::motionColumnAndOnlyWithMotion()
     QCOMPARE(listed(), (QStringList{"2:2"}));
     house->queryDateRange(day("2024-03-05"), day("2024-03-05"), 3, true);
     QVERIFY(listed().isEmpty());
+}
+
+// The timeline's read of a day and the day before, in time order, on a
+// statement of its own: the browser's list and current row stay.
+void CatalogueStatementsTest::recordingsOfDaysLeaveTheBrowsersListAlone()
+{
+    insertAt(*house, "2024-03-05 09:00:00", 2);
+    insertAt(*house, "2024-03-04 23:30:00", 1);
+    insertAt(*house, "2024-03-05 08:00:00", 3);
+    insertAt(*house, "2024-03-06 00:10:00", 1);
+    house->queryDateRange(day("2024-03-05"), day("2024-03-05"), std::nullopt);
+    house->qwjcx.setCurrentRow(1);
+    const QList<RecordedFile> files = house->recordingsOfDays(QDate(2024, 3, 4), QDate(2024, 3, 5));
+    QStringList seen;
+    for (const RecordedFile &file : files)
+        seen << QString("%1 %2 %3").arg(file.id).arg(file.camera).arg(file.start.toString("dd HH:mm"));
+    QCOMPARE(seen, (QStringList{"2 1 04 23:30", "3 3 05 08:00", "1 2 05 09:00"}));
+    QCOMPARE(files[0].path, QString("/rec/20240304233000_1.mpg"));
+    QCOMPARE(house->qwjcx.rowCount(), 2);
+    QCOMPARE(house->qwjcx.currentRow(), 1);
 }
 
 void CatalogueStatementsTest::gridModelFollowsQuery()
