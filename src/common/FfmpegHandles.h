@@ -41,6 +41,11 @@ struct IoContextFreer
         avio_context_free(&io);
     }
 };
+// A file opened with avio_open(): closing flushes and closes it.
+struct OpenedIoCloser
+{
+    void operator()(AVIOContext *io) const { avio_closep(&io); }
+};
 struct CodecContextFreer
 {
     void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
@@ -70,6 +75,7 @@ struct DictionaryFreer
 using InputFormatContextPtr = std::unique_ptr<AVFormatContext, InputFormatContextCloser>;
 using OutputFormatContextPtr = std::unique_ptr<AVFormatContext, OutputFormatContextFreer>;
 using IoContextPtr = std::unique_ptr<AVIOContext, IoContextFreer>;
+using OpenedIoPtr = std::unique_ptr<AVIOContext, OpenedIoCloser>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
