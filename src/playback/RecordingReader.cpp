@@ -224,6 +224,7 @@ ReadResult RecordingReader::forwardTo(int64_t targetTs)
         return currentResult();
     if (atWrittenEnd_)
         return hasGrownSinceWrittenEnd() ? seekTo(targetTs) : currentResult();
+    std::optional<Decoded> candidate; // passed over so far, never converted
     for (;;) {
         Decoded decoded;
         Step step = Step::Frame;
@@ -233,16 +234,19 @@ ReadResult RecordingReader::forwardTo(int64_t targetTs)
         } else {
             step = decodeNext(&decoded);
         }
-        if (step != Step::Frame)
+        if (step != Step::Frame) {
+            if (candidate)
+                return deliver(std::move(*candidate)); // the last frame there is
             return step == Step::Failed ? stopFor(step) : currentResult();
+        }
         if (decoded.timestamp > targetTs) {
-            // The time falls in a gap after the frame shown.
+            // The time falls in a gap before this frame.
             pending_ = std::move(decoded);
-            return currentResult();
+            return candidate ? deliver(std::move(*candidate)) : currentResult();
         }
         if (targetTs < decoded.timestamp + decoded.durationTs)
             return deliver(std::move(decoded));
-        // Passed over: never converted.
+        candidate = std::move(decoded);
     }
 }
 
@@ -337,6 +341,8 @@ RecordingReader::Step RecordingReader::decodeNext(Decoded *decoded)
             return Step::Frame;
         }
         if (result == AVERROR_EOF) {
+            if (atWrittenEnd_)
+                return Step::NotYet;
             drained_ = true;
             return Step::End;
         }
@@ -352,6 +358,8 @@ RecordingReader::Step RecordingReader::decodeNext(Decoded *decoded)
 RecordingReader::Step RecordingReader::feedDecoder()
 {
     if (drainSent_) {
+        if (atWrittenEnd_)
+            return Step::NotYet;
         drained_ = true;
         return Step::End;
     }
@@ -361,10 +369,16 @@ RecordingReader::Step RecordingReader::feedDecoder()
             if (cancelled())
                 return Step::Failed;
             if (isGrowing()) {
-                // The last packet may be a picture cut off mid-write: keep it back.
+                // The last packet may be a picture cut off mid-write: it is
+                // dropped, and the decoder gives up the whole pictures it
+                // still holds. Reading on later starts from a new seek.
                 atWrittenEnd_ = true;
                 sizeAtWrittenEnd_ = fileSizeBytes();
-                return Step::NotYet;
+                av_packet_unref(heldPacket_.get());
+                holdingPacket_ = false;
+                avcodec_send_packet(decoder_.get(), nullptr);
+                drainSent_ = true;
+                return Step::Frame;
             }
             // The end, or damage the demuxer cannot read past: play what was
             // read, the held packet first, then drain the decoder (the end
