@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 namespace {
 
@@ -106,8 +105,7 @@ void PlayerLoop::run()
         report(QStringLiteral("没有要播放的录像"));
         return;
     }
-    if (openFile(0, false))
-        show(reader_->nextFrame());
+    moveOnFrom(-1);
     setState(PlayerState::Paused);
     keepHouse();
     for (;;) {
@@ -145,8 +143,10 @@ void PlayerLoop::apply(const Commands &commands)
 
 void PlayerLoop::tick()
 {
-    if (!reader_)
+    if (!reader_) {
+        setState(PlayerState::Waiting); // no file has been readable yet
         return;
+    }
     const qint64 targetMs = clock_.positionAt(steadyNowNs()) - stretch_.offsetMs(fileIndex_);
     const ReadResult result = reader_->frameAt(targetMs);
     if (result.status == ReadStatus::Failed) {
@@ -165,8 +165,7 @@ void PlayerLoop::waitForMore()
 {
     lastShowNs_ = steadyNowNs(); // the poll's pace
     if (!reader_) {
-        if (openFile(std::max(0, fileIndex_), true))
-            setState(PlayerState::Playing);
+        settleAfterMove(moveOnFrom(fileIndex_));
         return;
     }
     const ReadResult result = reader_->nextFrame();
@@ -193,17 +192,39 @@ void PlayerLoop::atEndOfFile()
             setState(PlayerState::Playing);
             return;
         }
-        if (!openFile(fileIndex_ + 1, true)) {
-            setState(PlayerState::Waiting); // the next file has nothing to read yet
-            return;
-        }
-        show(reader_->nextFrame());
-        clock_.set(shownStretchMs_, now);
-        setState(PlayerState::Playing);
+        settleAfterMove(moveOnFrom(fileIndex_));
         return;
     }
     clock_.set(shownStretchMs_, now);
     setState(reader_->isGrowing() ? PlayerState::Waiting : PlayerState::Ended);
+}
+
+// A file too young to hold a frame is waited for; one that cannot be read
+// is passed over.
+PlayerLoop::Opening PlayerLoop::moveOnFrom(int index)
+{
+    for (int next = index + 1; next < stretch_.count() || (next == stretch_.count() && stretch_.extend()); ++next) {
+        if (unreadable_.contains(next))
+            continue;
+        const Opening opening = openFile(next, true);
+        if (opening == Opening::TooYoung)
+            return opening;
+        if (opening == Opening::Opened) {
+            show(reader_->nextFrame());
+            clock_.set(shownStretchMs_, steadyNowNs());
+            return opening;
+        }
+    }
+    return Opening::Failed;
+}
+
+void PlayerLoop::settleAfterMove(Opening opening)
+{
+    switch (opening) {
+    case Opening::Opened: setState(PlayerState::Playing); break;
+    case Opening::TooYoung: setState(PlayerState::Waiting); break;
+    case Opening::Failed: setState(PlayerState::Ended); break;
+    }
 }
 
 void PlayerLoop::step(int direction)
@@ -216,10 +237,10 @@ void PlayerLoop::step(int direction)
         result = reader_->nextFrame();
     }
     if (result.status == ReadStatus::End) {
-        if (direction > 0 && hasNextFile(true) && openFile(fileIndex_ + 1, false))
+        if (direction > 0 && hasNextFile(true) && openFile(fileIndex_ + 1, false) == Opening::Opened)
             result = reader_->nextFrame();
-        else if (direction < 0 && fileIndex_ > 0 && openFile(fileIndex_ - 1, false))
-            result = reader_->frameAt(std::numeric_limits<qint64>::max() / 2);
+        else if (direction < 0 && fileIndex_ > 0 && openFile(fileIndex_ - 1, false) == Opening::Opened)
+            result = reader_->frameAt(reader_->durationSoFarMs()); // its last frame
     }
     if (result.status == ReadStatus::Failed)
         report(result.errorText);
@@ -232,7 +253,7 @@ void PlayerLoop::step(int direction)
 void PlayerLoop::seek(const QDateTime &moment)
 {
     const int index = stretch_.indexAt(moment);
-    if ((index != fileIndex_ || !reader_) && !openFile(index, false))
+    if ((index != fileIndex_ || !reader_) && openFile(index, false) != Opening::Opened)
         return;
     const ReadResult result = reader_->frameAt(std::max<qint64>(0, stretch_.startOf(index).msecsTo(moment)));
     if (result.status == ReadStatus::Failed)
@@ -281,7 +302,7 @@ void PlayerLoop::keepHouse()
 
 // --- helpers ----------------------------------------------------------------------
 
-bool PlayerLoop::openFile(int index, bool quietWhileYoung)
+PlayerLoop::Opening PlayerLoop::openFile(int index, bool quietWhileYoung)
 {
     const QString path = stretch_.path(index);
     try {
@@ -291,14 +312,16 @@ bool PlayerLoop::openFile(int index, bool quietWhileYoung)
             reader->markFinished();
         reader_ = std::move(reader);
         fileIndex_ = index;
-        return true;
+        return Opening::Opened;
     } catch (const AppError &error) {
         // A recording just begun holds no whole frame for a moment.
         const QDateTime written = QFileInfo(path).lastModified();
         const bool young = written.isValid() && written.msecsTo(QDateTime::currentDateTime()) < growthTimeoutMs_;
-        if (!(quietWhileYoung && young))
-            report(error.text());
-        return false;
+        if (quietWhileYoung && young)
+            return Opening::TooYoung;
+        unreadable_.insert(index);
+        report(error.text());
+        return Opening::Failed;
     }
 }
 

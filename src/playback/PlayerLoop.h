@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QMetaType>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -74,9 +75,13 @@ private:
     void seek(const QDateTime &moment);
     void keepHouse();
 
-    // Opens the stretch's file at index as the current one; a failure is
-    // reported, except for a file too young to hold a frame when asked so.
-    bool openFile(int index, bool quietWhileYoung);
+    enum class Opening { Opened, TooYoung, Failed };
+    // Opens the stretch's file at index as the current one. A failure is
+    // reported, except for a file too young to hold a frame yet when asked so.
+    Opening openFile(int index, bool quietWhileYoung);
+    // Opens the first readable file after index and shows its first frame.
+    Opening moveOnFrom(int index);
+    void settleAfterMove(Opening opening);
     void show(const ReadResult &result);
     void setState(PlayerState state);
     void report(const QString &reason);
@@ -108,4 +113,5 @@ private:
     qint64 nextNextFileAskNs_ = 0;
     qint64 lastShowNs_ = 0;
     qint64 durationMs_ = -1;
+    QSet<int> unreadable_; // files that failed to open, passed over when playing on
 };

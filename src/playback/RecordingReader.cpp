@@ -100,7 +100,10 @@ qint64 RecordingReader::msOf(int64_t timestamp) const
 
 int64_t RecordingReader::timestampOf(qint64 positionMs) const
 {
-    return startTs_ + av_rescale_q_rnd(std::max<qint64>(0, positionMs), milliseconds, timeBase_, AV_ROUND_DOWN);
+    // Far past any recording's end, yet clear of overflow in any time base.
+    constexpr qint64 latestMs = qint64(1) << 40;
+    return startTs_ + av_rescale_q_rnd(std::clamp<qint64>(positionMs, 0, latestMs), milliseconds, timeBase_,
+                                       AV_ROUND_DOWN);
 }
 
 qint64 RecordingReader::positionMs() const

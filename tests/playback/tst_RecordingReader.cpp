@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -106,6 +107,8 @@ void RecordingReaderTest::seekShowsTheFrameAtThatTime_data()
     QTest::newRow("deep into the file") << qint64(8123) << 243;
     QTest::newRow("last frame") << qint64(9999) << 299;
     QTest::newRow("past the end: the last frame") << qint64(60000) << 299;
+    QTest::newRow("far past the end") << std::numeric_limits<qint64>::max() << 299;
+    QTest::newRow("before the start: the first frame") << qint64(-5000) << 0;
 }
 
 // From a fresh reader and after a seek elsewhere, the frame shown is the one
