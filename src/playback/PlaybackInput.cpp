@@ -22,6 +22,20 @@ int stopWhenCancelled(void *opaque)
 
 } // namespace
 
+QString openFailureReason(int errorCode)
+{
+    switch (errorCode) {
+    case AVERROR_INVALIDDATA: return QStringLiteral("不是可以播放的视频文件");
+    case AVERROR_EOF: return QStringLiteral("文件是空的或不完整");
+    // libavformat's answer to a format outside the whitelist.
+    case AVERROR(EINVAL): return QStringLiteral("不支持的文件格式");
+    case AVERROR(EACCES):
+    case AVERROR(EPERM): return QStringLiteral("没有读取权限");
+    case AVERROR(ENOMEM): return QStringLiteral("内存不足");
+    default: return ffmpegErrorText(errorCode);
+    }
+}
+
 QString recordingOpenError(const QString &path, const QString &reason)
 {
     return QStringLiteral("无法打开录像文件 %1：%2").arg(path, reason);
@@ -53,7 +67,7 @@ InputFormatContextPtr openRecordingInput(const QString &path, const std::atomic<
 
     AVFormatContext *context = avformat_alloc_context();
     if (!context)
-        throw AppError(recordingOpenError(path, ffmpegErrorText(AVERROR(ENOMEM))));
+        throw AppError(recordingOpenError(path, openFailureReason(AVERROR(ENOMEM))));
     context->interrupt_callback.callback = &stopWhenCancelled;
     context->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(cancel);
     // On the context itself, so that anything it opens inherits them.
@@ -61,7 +75,7 @@ InputFormatContextPtr openRecordingInput(const QString &path, const std::atomic<
     context->format_whitelist = av_strdup(singleFileFormats);
     if (!context->protocol_whitelist || !context->format_whitelist) {
         avformat_free_context(context);
-        throw AppError(recordingOpenError(path, ffmpegErrorText(AVERROR(ENOMEM))));
+        throw AppError(recordingOpenError(path, openFailureReason(AVERROR(ENOMEM))));
     }
 
     // The "file:" prefix keeps a colon in the name from choosing another protocol.
@@ -69,8 +83,8 @@ InputFormatContextPtr openRecordingInput(const QString &path, const std::atomic<
     // On failure avformat_open_input frees the context itself.
     const int result = avformat_open_input(&context, url.constData(), format, nullptr);
     if (result < 0) {
-        const QString reason = result == AVERROR_INVALIDDATA ? QStringLiteral("不是可以播放的视频文件")
-                                                             : ffmpegErrorText(result);
+        // A recording just begun is empty until its first write.
+        const QString reason = QFileInfo(path).size() == 0 ? QStringLiteral("文件是空的") : openFailureReason(result);
         throw AppError(recordingOpenError(path, reason));
     }
     return InputFormatContextPtr(context);

@@ -19,5 +19,8 @@ QString refusalOfRecordingPath(const QString &path);
 InputFormatContextPtr openRecordingInput(const QString &path, const std::atomic<bool> *cancel,
                                          const AVInputFormat *format = nullptr);
 
+// Why libavformat could not open or read a file, in Chinese where the cause is known.
+QString openFailureReason(int errorCode);
+
 // "无法打开录像文件 <path>：<reason>"
 QString recordingOpenError(const QString &path, const QString &reason);

@@ -20,6 +20,7 @@ Player::~Player()
 void Player::open(const QStringList &recordings, PlaybackStretch::NextRecording nextRecording)
 {
     stop();
+    mailbox_.clear();
     PlaybackStretch stretch(recordings, std::move(nextRecording));
     stretchStart_ = stretch.start();
     // The loop's events are this object's signals, emitted on the decoding

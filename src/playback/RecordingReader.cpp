@@ -18,9 +18,10 @@ namespace {
 constexpr AVRational milliseconds{1, 1000};
 // Until two I frames have been seen: the recordings have one every half second.
 constexpr int64_t guessedKeyIntervalMs = 1000;
-// Seeks that land after the time widen their margin this often, then start
-// from the file's first frame.
-constexpr int seekAttempts = 4;
+// A seek that lands after the time's I frame doubles its margin and tries
+// again (from the file's start once the margin reaches it), so files with
+// long GOPs still find their frame before the learned interval catches up.
+constexpr int seekAttempts = 12;
 
 } // namespace
 
@@ -30,7 +31,7 @@ RecordingReader::RecordingReader(const QString &path, const std::atomic<bool> *c
     format_ = openRecordingInput(path, cancel);
     const int result = avformat_find_stream_info(format_.get(), nullptr);
     if (result < 0)
-        throw AppError(recordingOpenError(path, ffmpegErrorText(result)));
+        throw AppError(recordingOpenError(path, openFailureReason(result)));
     openDecoder();
     readFileTimes();
 }
@@ -53,7 +54,7 @@ void RecordingReader::openDecoder()
     heldPacket_.reset(av_packet_alloc());
     scratch_.reset(av_frame_alloc());
     if (!decoder_ || !packet_ || !heldPacket_ || !scratch_)
-        throw AppError(recordingOpenError(path_, ffmpegErrorText(AVERROR(ENOMEM))));
+        throw AppError(recordingOpenError(path_, openFailureReason(AVERROR(ENOMEM))));
     int result = avcodec_parameters_to_context(decoder_.get(), stream->codecpar);
     if (result >= 0) {
         // One picture in, one out: frame threads would delay every seek's first picture.
@@ -62,7 +63,7 @@ void RecordingReader::openDecoder()
         result = avcodec_open2(decoder_.get(), codec, nullptr);
     }
     if (result < 0)
-        throw AppError(recordingOpenError(path_, ffmpegErrorText(result)));
+        throw AppError(recordingOpenError(path_, openFailureReason(result)));
 }
 
 void RecordingReader::readFileTimes()

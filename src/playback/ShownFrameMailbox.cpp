@@ -40,3 +40,10 @@ quint64 ShownFrameMailbox::skippedCount() const
     QMutexLocker lock(&mutex_);
     return skipped_;
 }
+
+void ShownFrameMailbox::clear()
+{
+    QMutexLocker lock(&mutex_);
+    untaken_.reset();
+    latest_ = {};
+}

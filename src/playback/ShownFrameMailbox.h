@@ -34,6 +34,8 @@ public:
     // The newest frame posted, taken or not.
     ShownFrame latest() const;
     quint64 skippedCount() const;
+    // Forgets every frame, for a new stretch.
+    void clear();
 
 private:
     std::function<void()> notify_;

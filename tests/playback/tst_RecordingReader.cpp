@@ -292,16 +292,20 @@ void RecordingReaderTest::brokenFilesFailClearly_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
     QFile source(recording_);
     QVERIFY(source.open(QIODevice::ReadOnly));
     const QByteArray recording = source.readAll();
-    QTest::newRow("empty") << "empty.mpg" << QByteArray();
-    QTest::newRow("text") << "notes.mpg" << QByteArray("这不是视频。\nNot a video either.\n").repeated(200);
-    QTest::newRow("only the first pack of a recording") << "head.mpg" << recording.left(2048);
-    QTest::newRow("noise") << "noise.mpg" << QByteArray(200000, '\x5a');
+    const QString notVideo = QStringLiteral("不是可以播放的视频文件");
+    QTest::newRow("empty") << "empty.mpg" << QByteArray() << QStringLiteral("文件是空的");
+    QTest::newRow("text") << "notes.mpg" << QByteArray("这不是视频。\nNot a video either.\n").repeated(200) << notVideo;
+    QTest::newRow("only the first pack of a recording") << "head.mpg" << recording.left(2048) << QString();
+    QTest::newRow("noise") << "noise.mpg" << QByteArray(200000, '\x5a') << notVideo;
+    // A playlist would make the demuxer open the files it names.
     QTest::newRow("playlist naming the recording")
-        << "list.m3u8" << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + recording_.toUtf8()
-                                     + "\n#EXT-X-ENDLIST\n");
+        << "list.m3u8"
+        << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + recording_.toUtf8() + "\n#EXT-X-ENDLIST\n")
+        << QStringLiteral("不支持的文件格式");
 }
 
 // Opening fails, or the first read does, with a reason in Chinese; nothing crashes.
@@ -309,6 +313,7 @@ void RecordingReaderTest::brokenFilesFailClearly()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
     const QString path = writeFile(name, bytes);
     QVERIFY(!path.isEmpty());
     QString failure;
@@ -322,6 +327,7 @@ void RecordingReaderTest::brokenFilesFailClearly()
         failure = error.text();
     }
     QVERIFY2(failure.contains(path) && containsChinese(failure), qPrintable(failure));
+    QVERIFY2(failure.contains(reason), qPrintable(failure));
 }
 
 // A recording cut off half way (a crash while writing), and one with a
