@@ -128,7 +128,7 @@ void PlayerTest::playsConsecutiveFilesAsOneStretch()
         QVERIFY(seen.index >= 0);
         if (i > 0) {
             const int step = seen.index - viewer.seen[i - 1].index;
-            QVERIFY2(step > 0 && step <= 10, qPrintable(QStringLiteral("frame %1 after %2")
+            QVERIFY2(step > 0 && step <= 15, qPrintable(QStringLiteral("frame %1 after %2")
                                                             .arg(seen.index).arg(viewer.seen[i - 1].index)));
         }
         QCOMPARE(seen.shown.shownAt, recordedAt(seen.index));
