@@ -50,7 +50,8 @@ public:
               PlaybackStretch::NextRecording nextRecording = &nextRecordingInFolder);
     void play();
     void pause();
-    // To the frame shown at that moment.
+    // To the frame shown at that moment; a moment between two files shows
+    // the last frame before it, one past the end the newest frame.
     void seek(const QDateTime &moment);
     // To the frame shown that many milliseconds after the stretch's start.
     void seek(qint64 stretchMs);
@@ -71,6 +72,7 @@ public:
     PlayerState state() const { return state_; }
 
 signals:
+    // A new frame is shown: the position has changed. Take it with takeShownFrame().
     void frameShown();
     void durationChanged(qint64 stretchMs);
     void stateChanged(PlayerState state);
