@@ -172,6 +172,10 @@ public:
     void showEventsOfSelected();
     // An event in the strip double-clicked: its recording plays from there.
     void playFromEvent(const QDateTime &start);
+    // "程序内回放": the selected recording plays in the program's own player.
+    void playInsideClick();
+    // The selected recording in the program's player, from that moment of it.
+    void openPlayerAt(const QDateTime &moment);
 
     // The status bar line: monitoring state and the file each camera records into.
     void updateStatusLine();
@@ -213,6 +217,7 @@ public:
     QPushButton *BitBtn14 = nullptr;
     QPushButton *SpeedButton12 = nullptr;
     QPushButton *SpeedButton6 = nullptr;
+    QPushButton *playInsideButton = nullptr; // "程序内回放"
     QPushButton *SpeedButton7 = nullptr;
     QPushButton *SpeedButton8 = nullptr;
     QPushButton *SpeedButton9 = nullptr;

@@ -6,6 +6,9 @@
 #include "browser/ui/DateFormPicker.h"
 #include "browser/ui/DeletionProgressDialog.h"
 #include "browser/ui/EventStrip.h"
+#include "review/ui/PlayerWindow.h"
+#include "settings/TGlobal.h"
+#include "snapshot/SnapshotController.h"
 #include "browser/ui/RecordingGrid.h"
 #include "catalogue/Tdbhouse.h"
 #include "common/CommandGuard.h"
@@ -115,7 +118,24 @@ void Tfmain::showEventsOfSelected()
         eventsTitle->setText(QStringLiteral("移动事件：所选录像有 %1 个，双击从该时刻播放").arg(events.size()));
 }
 
-void Tfmain::playFromEvent(const QDateTime &start) { browser_->playSelectedAt(start); }
+void Tfmain::playFromEvent(const QDateTime &start) { openPlayerAt(start); }
+
+void Tfmain::playInsideClick()
+{
+    if (const auto selection = browser_->selected())
+        openPlayerAt(selection->start);
+}
+
+void Tfmain::openPlayerAt(const QDateTime &moment)
+{
+    const auto selection = browser_->selected();
+    if (!selection)
+        return;
+    const qint64 fromMs = selection->start.isValid() ? std::max<qint64>(0, selection->start.msecsTo(moment)) : 0;
+    auto *window = new PlayerWindow(selection->path, fromMs,
+                                    SnapshotController::snapshotFolder(GlobalSettings->strbcpathz), this);
+    window->show();
+}
 
 // ">>>" of the from-date: a day from the picker, then on to the to-date.
 void Tfmain::BitBtn13Click()

@@ -98,9 +98,13 @@ void RecordingBrowser::playSelected()
     services_.desktop->open(resultList().textField(QStringLiteral("strpath")));
 }
 
-void RecordingBrowser::playSelectedAt(const QDateTime &)
+std::optional<RecordingBrowser::Selection> RecordingBrowser::selected() const
 {
-    playSelected();
+    if (!hasUsableResultList())
+        return std::nullopt;
+    return Selection{resultList().textField(QStringLiteral("strpath")),
+                     QDateTime::fromString(resultList().textField(QStringLiteral("sj")),
+                                           QString::fromLatin1(CatalogueQuery::dateTimeFormat))};
 }
 
 QList<StoredEvent> RecordingBrowser::eventsOfSelected() const

@@ -64,9 +64,13 @@ public:
     void query();
     // Opens the selected recording with the desktop's program for it.
     void playSelected();
-    // Plays the selected recording from that moment of it (an event's start).
-    // The desktop's player takes no starting point: it opens the recording.
-    void playSelectedAt(const QDateTime &moment);
+    // The selected recording's file and the time it began; nothing without one.
+    struct Selection
+    {
+        QString path;
+        QDateTime start;
+    };
+    std::optional<Selection> selected() const;
     // The selected recording's motion events and lost stretches, oldest first;
     // none without a selected recording or when the catalogue cannot say.
     QList<StoredEvent> eventsOfSelected() const;

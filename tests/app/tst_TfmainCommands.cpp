@@ -1,6 +1,7 @@
 // The main window's snapshot, query-page and settings commands reach their
 // subsystems: one scenario per subsystem through the window's own controls.
 #include "browser/ui/EventStrip.h"
+#include "review/ui/PlayerWindow.h"
 #include "catalogue/Tdbhouse.h"
 #include "monitor/ui/DisplayArea.h"
 #include "snapshot/ui/SnapshotGallery.h"
@@ -158,7 +159,7 @@ void TfmainCommandsTest::queryClickAfterTypingADateLands()
 }
 
 // The strip under the list shows the selected recording's events with their
-// pictures and times; a double-click plays that recording. The box narrows
+// pictures and times; a double-click plays that recording in the program's player. The box narrows
 // the list to recordings with motion.
 void TfmainCommandsTest::eventsOfTheSelectedRecordingPlayOnDoubleClick()
 {
@@ -201,9 +202,15 @@ void TfmainCommandsTest::eventsOfTheSelectedRecordingPlayOnDoubleClick()
     const QImage shown = f.window->eventStrip->item(0)->icon().pixmap(160, 120).toImage();
     QVERIFY(qAbs(shown.pixelColor(80, 60).green() - QColor(Qt::darkGreen).green()) < 20);
 
+    // The program's own player opens on that recording; its file is missing here, which it says.
     const QRect tile = f.window->eventStrip->visualItemRect(f.window->eventStrip->item(0));
     QTest::mouseDClick(f.window->eventStrip->viewport(), Qt::LeftButton, {}, tile.center());
-    QCOMPARE(f.desktop.opened, QStringList{files[1]});
+    PlayerWindow *player = f.window->findChild<PlayerWindow *>();
+    QVERIFY(player);
+    QVERIFY(player->windowTitle().contains(QFileInfo(files[1]).fileName()));
+    QTRY_VERIFY(player->failureText()->isVisible());
+    QVERIFY(f.desktop.opened.isEmpty());
+    player->close();
 
     f.window->DBGrid1->selectRow(0);
     QTRY_COMPARE(f.window->eventStrip->count(), 0);
