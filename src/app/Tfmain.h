@@ -174,6 +174,8 @@ public:
     void playFromEvent(const QDateTime &start);
     // "程序内回放": the selected recording plays in the program's own player.
     void playInsideClick();
+    // "录像回放": the day in the from-date field (today without one) on a timeline of every camera.
+    void reviewDayClick();
     // The selected recording in the program's player, from that moment of it.
     void openPlayerAt(const QDateTime &moment);
 
@@ -218,6 +220,7 @@ public:
     QPushButton *SpeedButton12 = nullptr;
     QPushButton *SpeedButton6 = nullptr;
     QPushButton *playInsideButton = nullptr; // "程序内回放"
+    QPushButton *reviewDayButton = nullptr;  // "录像回放"
     QPushButton *SpeedButton7 = nullptr;
     QPushButton *SpeedButton8 = nullptr;
     QPushButton *SpeedButton9 = nullptr;

@@ -6,6 +6,9 @@
 #include "browser/ui/DateFormPicker.h"
 #include "browser/ui/DeletionProgressDialog.h"
 #include "browser/ui/EventStrip.h"
+#include "common/Clock.h"
+#include "common/DateText.h"
+#include "review/ui/DayReviewWindow.h"
 #include "review/ui/PlayerWindow.h"
 #include "settings/TGlobal.h"
 #include "snapshot/SnapshotController.h"
@@ -124,6 +127,15 @@ void Tfmain::playInsideClick()
 {
     if (const auto selection = browser_->selected())
         openPlayerAt(selection->start);
+}
+
+void Tfmain::reviewDayClick()
+{
+    const QDateTime fromDay = DateText::toDateTime(Edit9->text());
+    auto *window = new DayReviewWindow(*dbhouse_, GlobalSettings->strbcpathz + QStringLiteral("导出"), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->showDay(fromDay.isValid() ? fromDay.date() : services_.clock->now().date());
+    window->show();
 }
 
 void Tfmain::openPlayerAt(const QDateTime &moment)

@@ -156,6 +156,7 @@ void Tfmain::buildQueryPage()
     SpeedButton12 = makeButton(bar, "SpeedButton12", QStringLiteral("查询"));
     SpeedButton6 = makeButton(bar, "SpeedButton6", QStringLiteral("播放监控文件"));
     playInsideButton = makeButton(bar, "playInsideButton", QStringLiteral("程序内回放"));
+    reviewDayButton = makeButton(bar, "reviewDayButton", QStringLiteral("录像回放"));
     SpeedButton7 = makeButton(bar, "SpeedButton7", QStringLiteral("打开文件目录"));
     SpeedButton8 = makeButton(bar, "SpeedButton8", QStringLiteral("单个删除视频"));
     SpeedButton9 = makeButton(bar, "SpeedButton9", QStringLiteral("全部删除"));
@@ -168,7 +169,8 @@ void Tfmain::buildQueryPage()
     controls->addWidget(Edit10);
     // Like the speed buttons they stand for, they take no focus: a click on
     // "查询" leaves it in the date field just typed.
-    for (QPushButton *b : {SpeedButton12, SpeedButton6, playInsideButton, SpeedButton7, SpeedButton8, SpeedButton9}) {
+    for (QPushButton *b :
+         {SpeedButton12, SpeedButton6, playInsideButton, reviewDayButton, SpeedButton7, SpeedButton8, SpeedButton9}) {
         b->setFocusPolicy(Qt::NoFocus);
         controls->addWidget(b);
     }
@@ -270,6 +272,7 @@ void Tfmain::connectCommands()
     onClick(SpeedButton12, &Tfmain::SpeedButton12Click);
     onClick(SpeedButton6, &Tfmain::SpeedButton6Click);
     onClick(playInsideButton, &Tfmain::playInsideClick);
+    onClick(reviewDayButton, &Tfmain::reviewDayClick);
     onClick(SpeedButton7, &Tfmain::SpeedButton7Click);
     onClick(SpeedButton8, &Tfmain::SpeedButton8Click);
     onClick(SpeedButton9, &Tfmain::SpeedButton9Click);

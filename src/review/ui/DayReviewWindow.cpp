@@ -1,0 +1,214 @@
+#include "review/ui/DayReviewWindow.h"
+
+#include "common/AppError.h"
+#include "monitor/ui/ImageView.h"
+#include "review/DayLoader.h"
+#include "review/ui/PlayerControls.h"
+#include "timeline/ui/TimelineView.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+DayReviewWindow::DayReviewWindow(Tdbhouse &catalogue, const QString &exportFolder, QWidget *parent,
+                                 ClipTargetChooser chooseTarget)
+    : QDialog(parent), catalogue_(catalogue), exportFolder_(exportFolder), chooseTarget_(std::move(chooseTarget))
+{
+    setWindowTitle(QStringLiteral("录像回放"));
+    if (!chooseTarget_) {
+        chooseTarget_ = [this](const QString &suggested) {
+            return QFileDialog::getSaveFileName(this, QStringLiteral("导出录像片段"), suggested,
+                                                QStringLiteral("MP4 视频 (*.mp4)"));
+        };
+    }
+    date_ = new QDateEdit(QDate::currentDate(), this);
+    date_->setObjectName("reviewDate");
+    date_->setCalendarPopup(true);
+    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    auto *refresh = new QPushButton(QStringLiteral("刷新"), this);
+    exportButton_ = new QPushButton(QStringLiteral("导出所选片段"), this);
+    exportButton_->setObjectName("exportButton");
+    exportButton_->setEnabled(false);
+    status_ = new QLabel(QStringLiteral("单击时间轴从该时刻播放所有摄像头；按住 Shift 拖动选择一个摄像头的片段以导出"), this);
+    status_->setObjectName("reviewStatus");
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("日期"), this));
+    bar->addWidget(date_);
+    bar->addWidget(refresh);
+    bar->addWidget(exportButton_);
+    bar->addWidget(status_, 1);
+
+    timeline_ = new TimelineView(this);
+    auto *grid = new QGridLayout;
+    for (int camera = 1; camera <= DayTimeline::cameras; ++camera) {
+        auto *view = new ImageView(this);
+        view->setMinimumSize(320, 240);
+        view->setZoomPercent(50);
+        views_[camera - 1] = view;
+        grid->addWidget(view, (camera - 1) / 2, (camera - 1) % 2);
+        players_[camera - 1] = std::make_unique<Player>();
+        connect(players_[camera - 1].get(), &Player::frameShown, this, [this, camera] { showNewestFrame(camera); });
+    }
+    controls_ = new PlayerControls(this);
+    controls_->position->hide(); // the timeline is the position here
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(timeline_);
+    layout->addLayout(grid, 1);
+    layout->addWidget(controls_);
+    resize(1100, 860);
+
+    connect(date_, &QDateEdit::dateChanged, this, &DayReviewWindow::showDay);
+    connect(refresh, &QPushButton::clicked, this, [this] { showDay(date_->date()); });
+    connect(timeline_, &TimelineView::momentClicked, this, &DayReviewWindow::playAt);
+    connect(timeline_, &TimelineView::stretchSelected, this, [this](int camera, const QDateTime &from, const QDateTime &to) {
+        chosen_ = ClipChoice{camera, from, to};
+        exportButton_->setEnabled(!exporting_);
+        status_->setText(QStringLiteral("已选：摄像头%1 %2 至 %3")
+                             .arg(camera)
+                             .arg(from.toString(QStringLiteral("HH:mm:ss")), to.toString(QStringLiteral("HH:mm:ss"))));
+    });
+    connect(exportButton_, &QPushButton::clicked, this, &DayReviewWindow::exportChosenStretch);
+    connect(controls_, &PlayerControls::playToggled, this, [this] {
+        playing_ = !playing_;
+        forEachPlayer([this](Player &player) { playing_ ? player.play() : player.pause(); });
+        controls_->showState(playing_ ? PlayerState::Playing : PlayerState::Paused);
+    });
+    connect(controls_, &PlayerControls::stepForward, this, [this] { forEachPlayer(&Player::stepForward); });
+    connect(controls_, &PlayerControls::stepBack, this, [this] { forEachPlayer(&Player::stepBack); });
+    connect(controls_, &PlayerControls::speedChosen, this,
+            [this](double speed) { forEachPlayer([speed](Player &player) { player.setSpeed(speed); }); });
+    showDay(date_->date());
+}
+
+DayReviewWindow::~DayReviewWindow()
+{
+    if (cancelExport_)
+        *cancelExport_ = true;
+    for (auto &player : players_)
+        player->stop();
+}
+
+void DayReviewWindow::forEachPlayer(const std::function<void(Player &)> &command)
+{
+    for (auto &player : players_)
+        if (player->state() != PlayerState::Idle)
+            command(*player);
+}
+
+void DayReviewWindow::showDay(const QDate &day)
+{
+    if (date_->date() != day) {
+        date_->setDate(day); // comes back here through dateChanged
+        return;
+    }
+    try {
+        day_ = loadDay(catalogue_, day);
+    } catch (const AppError &error) {
+        day_ = DayTimeline(day, {}, {}, {});
+        status_->setText(QStringLiteral("无法读取录像目录：%1").arg(error.text()));
+    }
+    timeline_->setTimeline(day_);
+    chosen_.reset();
+    exportButton_->setEnabled(false);
+}
+
+void DayReviewWindow::playAt(const QDateTime &moment)
+{
+    timeline_->setCursor(moment);
+    for (int camera = 1; camera <= DayTimeline::cameras; ++camera) {
+        Player &player = *players_[camera - 1];
+        const std::optional<TimelineMoment> found = day_.momentAt(camera, moment);
+        if (!found) {
+            player.stop();
+            views_[camera - 1]->setPicture({});
+            continue;
+        }
+        player.open({found->path});
+        player.seek(found->offsetMs);
+    }
+    playing_ = true;
+    forEachPlayer([](Player &player) { player.play(); });
+    controls_->showState(PlayerState::Playing);
+}
+
+void DayReviewWindow::showNewestFrame(int camera)
+{
+    std::optional<ShownFrame> shown = players_[camera - 1]->takeShownFrame();
+    if (!shown || !shown->frame)
+        return;
+    views_[camera - 1]->setPicture(shown->frame->picture);
+    // The first camera that plays leads the cursor and the time shown.
+    for (int first = 1; first <= DayTimeline::cameras; ++first) {
+        if (players_[first - 1]->state() == PlayerState::Idle)
+            continue;
+        if (first == camera) {
+            timeline_->setCursor(shown->shownAt);
+            controls_->showPosition(shown->stretchMs, shown->shownAt);
+        }
+        break;
+    }
+}
+
+void DayReviewWindow::exportChosenStretch()
+{
+    if (!chosen_ || exporting_)
+        return;
+    const QList<ClipPiece> pieces = chosen_->pieces(day_);
+    if (pieces.isEmpty()) {
+        status_->setText(QStringLiteral("所选片段里没有录像"));
+        return;
+    }
+    QDir().mkpath(exportFolder_);
+    const QString target = chooseTarget_(QDir(exportFolder_).filePath(chosen_->fileName()));
+    if (target.isEmpty())
+        return;
+    qint64 totalMs = 0;
+    for (const ClipPiece &piece : pieces)
+        totalMs += piece.toMs - piece.fromMs;
+    exporting_ = true;
+    exportButton_->setEnabled(false);
+    cancelExport_ = std::make_shared<std::atomic<bool>>(false);
+    progress_ = new QProgressDialog(QStringLiteral("正在导出 %1 …").arg(QFileInfo(target).fileName()),
+                                    QStringLiteral("取消"), 0, int(totalMs / 1000), this);
+    progress_->setObjectName("exportProgress");
+    progress_->setWindowModality(Qt::WindowModal);
+    progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    connect(progress_, &QProgressDialog::canceled, this, [cancel = cancelExport_] { *cancel = true; });
+    progress_->show();
+
+    QPointer<QProgressDialog> progress = progress_;
+    auto cancel = cancelExport_;
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, target] {
+        const QString failure = watcher->result();
+        watcher->deleteLater();
+        exporting_ = false;
+        exportButton_->setEnabled(chosen_.has_value());
+        if (progress_) {
+            progress_->close();
+            progress_->deleteLater();
+            progress_ = nullptr;
+        }
+        status_->setText(failure.isEmpty() ? QStringLiteral("已导出：%1").arg(target) : failure);
+        emit exportFinished(failure);
+    });
+    watcher->setFuture(QtConcurrent::run([pieces, target, cancel, progress] {
+        return ClipExporter::exportClip(pieces, target, [cancel, progress](qint64 doneMs, qint64) {
+            QMetaObject::invokeMethod(
+                progress, [progress, doneMs] { if (progress) progress->setValue(int(doneMs / 1000)); },
+                Qt::QueuedConnection);
+            return !*cancel;
+        });
+    }));
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "playback/Player.h"
+#include "review/ClipChoice.h"
+#include "timeline/DayTimeline.h"
+
+#include <QDialog>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ImageView;
+class PlayerControls;
+class QDateEdit;
+class QLabel;
+class QProgressDialog;
+class QPushButton;
+class Tdbhouse;
+class TimelineView;
+
+// "录像回放": a day of the four cameras on a timeline; a click plays every
+// camera from that moment in a 2x2 grid, all at one speed; a stretch of one
+// camera chosen with Shift-drag is exported to an MP4 file, off the window's
+// thread, with its progress and a cancel.
+class DayReviewWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    // Where the clip goes: the suggested path in, the chosen one out (empty: none).
+    using ClipTargetChooser = std::function<QString(const QString &suggested)>;
+
+    DayReviewWindow(Tdbhouse &catalogue, const QString &exportFolder, QWidget *parent = nullptr,
+                    ClipTargetChooser chooseTarget = {});
+    ~DayReviewWindow() override;
+
+    void showDay(const QDate &day);
+    // Every camera from that moment; a camera with nothing recorded then stays empty.
+    void playAt(const QDateTime &moment);
+    // Exports the chosen stretch; returns at once, the export runs on.
+    void exportChosenStretch();
+
+    TimelineView *timeline() const { return timeline_; }
+    ImageView *view(int camera) const { return views_.at(camera - 1); }
+    Player &player(int camera) { return *players_.at(camera - 1); }
+    PlayerControls *controls() const { return controls_; }
+    QPushButton *exportButton() const { return exportButton_; }
+    QLabel *statusText() const { return status_; }
+    bool exporting() const { return exporting_; }
+
+signals:
+    void exportFinished(const QString &failure);
+
+private:
+    void showNewestFrame(int camera);
+    void forEachPlayer(const std::function<void(Player &)> &command);
+
+    Tdbhouse &catalogue_;
+    QString exportFolder_;
+    ClipTargetChooser chooseTarget_;
+    DayTimeline day_;
+    std::optional<ClipChoice> chosen_;
+    std::array<std::unique_ptr<Player>, DayTimeline::cameras> players_;
+    std::array<ImageView *, DayTimeline::cameras> views_{};
+    QDateEdit *date_ = nullptr;
+    TimelineView *timeline_ = nullptr;
+    PlayerControls *controls_ = nullptr;
+    QPushButton *exportButton_ = nullptr;
+    QLabel *status_ = nullptr;
+    QProgressDialog *progress_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> cancelExport_;
+    bool exporting_ = false;
+    bool playing_ = false;
+};

@@ -1,0 +1,85 @@
+// "录像回放" over a catalogue with two cameras' recordings whose frames carry
+// their number: the day's timeline shows them, a click plays both from that
+// moment, and a stretch chosen on camera 1 is exported off the window's
+// thread to an MP4 of its length.
+#include "CatalogueFixture.h"
+#include "IndexedRecording.h"
+#include "catalogue/Tdbhouse.h"
+#include "monitor/ui/ImageView.h"
+#include "review/ui/DayReviewWindow.h"
+#include "timeline/ui/TimelineView.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QDate reviewed(2026, 12, 12);
+
+QDateTime moment(const QString &time)
+{
+    return QDateTime(reviewed, QTime::fromString(time, QStringLiteral("HH:mm:ss")));
+}
+
+} // namespace
+
+class DayReviewWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dayPlaysAndExports();
+};
+
+void DayReviewWindowTest::dayPlaysAndExports()
+{
+    CatalogueSandbox sandbox;
+    sandbox.makeCatalogue();
+    Tdbhouse catalogue;
+    catalogue.openCatalogue(sandbox.folder());
+    QTemporaryDir recordings;
+    for (int camera = 1; camera <= 2; ++camera) {
+        const QString path = recordings.filePath(QString("20261212100000_%1.mpg").arg(camera));
+        QString error;
+        QVERIFY2(writeIndexedRecording(path, 0, 300, &error), qPrintable(error)); // 10 s
+        catalogue.insertRecording(moment("10:00:00"), QDateTime(reviewed, QTime()), QFileInfo(path).fileName(), path, camera);
+    }
+    QString chosenTarget;
+    DayReviewWindow window(catalogue, recordings.filePath("导出"), nullptr, [&](const QString &suggested) {
+        chosenTarget = suggested;
+        return suggested;
+    });
+    window.showDay(reviewed);
+    window.show();
+    const QList<TimelineStretch> recorded = window.timeline()->timeline().stretches(2, TimelineStretch::Kind::Recorded);
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(recorded[0].start, moment("10:00:00"));
+    QVERIFY(qAbs(recorded[0].start.msecsTo(recorded[0].end) - 10000) <= 40);
+
+    window.playAt(moment("10:00:04"));
+    QTRY_VERIFY(!window.view(1)->picture().isNull() && !window.view(2)->picture().isNull());
+    QVERIFY(window.view(3)->picture().isNull()); // nothing recorded
+    const int first = pictureIndex(window.view(1)->picture());
+    QVERIFY2(first >= 120 && first < 300, qPrintable(QString::number(first)));
+    QVERIFY(qAbs(pictureIndex(window.view(2)->picture()) - first) <= 15);
+
+    QSignalSpy finished(&window, &DayReviewWindow::exportFinished);
+    emit window.timeline()->stretchSelected(1, moment("10:00:02"), moment("10:00:05"));
+    QVERIFY(window.exportButton()->isEnabled());
+    window.exportButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QVERIFY2(finished[0][0].toString().isEmpty(), qPrintable(finished[0][0].toString()));
+    QCOMPARE(QFileInfo(chosenTarget).fileName(), QString("摄像头1_20261212_100002-100005.mp4"));
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                              "stream=nb_read_frames", "-of", "csv=p=0", chosenTarget});
+    QVERIFY(ffprobe.waitForFinished(30000));
+    const int frames = ffprobe.readAllStandardOutput().trimmed().toInt();
+    QVERIFY2(qAbs(frames - 90) <= 1, qPrintable(QString::number(frames)));
+    QVERIFY(window.statusText()->text().contains("已导出"));
+}
+
+QTEST_MAIN(DayReviewWindowTest)
+#include "tst_DayReviewWindow.moc"
