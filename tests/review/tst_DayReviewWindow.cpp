@@ -59,11 +59,14 @@ void DayReviewWindowTest::dayPlaysAndExports()
     QVERIFY(qAbs(recorded[0].start.msecsTo(recorded[0].end) - 10000) <= 40);
 
     window.playAt(moment("10:00:04"));
-    QTRY_VERIFY(!window.view(1)->picture().isNull() && !window.view(2)->picture().isNull());
+    QTRY_VERIFY(pictureIndex(window.view(1)->picture()) >= 120 && pictureIndex(window.view(2)->picture()) >= 120);
     QVERIFY(window.view(3)->picture().isNull()); // nothing recorded
     const int first = pictureIndex(window.view(1)->picture());
-    QVERIFY2(first >= 120 && first < 300, qPrintable(QString::number(first)));
+    QVERIFY2(first < 150, qPrintable(QString::number(first)));
     QVERIFY(qAbs(pictureIndex(window.view(2)->picture()) - first) <= 15);
+    // They play on.
+    QTRY_VERIFY_WITH_TIMEOUT(pictureIndex(window.view(1)->picture()) >= first + 15, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(pictureIndex(window.view(2)->picture()) >= first + 15, 3000);
 
     QSignalSpy finished(&window, &DayReviewWindow::exportFinished);
     emit window.timeline()->stretchSelected(1, moment("10:00:02"), moment("10:00:05"));

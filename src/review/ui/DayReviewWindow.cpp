@@ -99,9 +99,11 @@ DayReviewWindow::~DayReviewWindow()
 
 void DayReviewWindow::forEachPlayer(const std::function<void(Player &)> &command)
 {
-    for (auto &player : players_)
-        if (player->state() != PlayerState::Idle)
-            command(*player);
+    // Whether a player has something open is known here at once; its state
+    // follows from its thread a moment later.
+    for (int camera = 1; camera <= DayTimeline::cameras; ++camera)
+        if (opened_[camera - 1])
+            command(*players_[camera - 1]);
 }
 
 void DayReviewWindow::showDay(const QDate &day)
@@ -127,6 +129,7 @@ void DayReviewWindow::playAt(const QDateTime &moment)
     for (int camera = 1; camera <= DayTimeline::cameras; ++camera) {
         Player &player = *players_[camera - 1];
         const std::optional<TimelineMoment> found = day_.momentAt(camera, moment);
+        opened_[camera - 1] = found.has_value();
         if (!found) {
             player.stop();
             views_[camera - 1]->setPicture({});
@@ -148,7 +151,7 @@ void DayReviewWindow::showNewestFrame(int camera)
     views_[camera - 1]->setPicture(shown->frame->picture);
     // The first camera that plays leads the cursor and the time shown.
     for (int first = 1; first <= DayTimeline::cameras; ++first) {
-        if (players_[first - 1]->state() == PlayerState::Idle)
+        if (!opened_[first - 1])
             continue;
         if (first == camera) {
             timeline_->setCursor(shown->shownAt);

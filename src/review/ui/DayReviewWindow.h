@@ -64,6 +64,7 @@ private:
     std::optional<ClipChoice> chosen_;
     std::array<std::unique_ptr<Player>, DayTimeline::cameras> players_;
     std::array<ImageView *, DayTimeline::cameras> views_{};
+    std::array<bool, DayTimeline::cameras> opened_{};
     QDateEdit *date_ = nullptr;
     TimelineView *timeline_ = nullptr;
     PlayerControls *controls_ = nullptr;
