@@ -1,25 +1,6 @@
 #include "playback/PictureConverter.h"
 
-namespace {
-
-// swscale accepts the old full-range "yuvj" formats only with a warning;
-// use the plain format and say that the range is full.
-AVPixelFormat withoutFullRangeAlias(AVPixelFormat format, bool *fullRange)
-{
-    *fullRange = true;
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default: break;
-    }
-    *fullRange = false;
-    return format;
-}
-
-} // namespace
+#include "common/FullRangeFormats.h"
 
 QImage PictureConverter::convert(const AVFrame &frame)
 {

@@ -1,23 +1,8 @@
 #include "monitor/capture/FrameConverter.h"
 
-namespace {
+#include "common/FullRangeFormats.h"
 
-// MJPEG decodes to the old full-range "yuvj" formats, which swscale accepts only
-// with a warning; use the plain format and say that the range is full.
-AVPixelFormat withoutFullRangeAlias(AVPixelFormat format, bool *fullRange)
-{
-    *fullRange = true;
-    switch (format) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default: break;
-    }
-    *fullRange = false;
-    return format;
-}
+namespace {
 
 bool isUsable(const AVFrame &frame)
 {
