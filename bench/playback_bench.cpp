@@ -3,7 +3,11 @@
 // frames a second, an I frame every 15, 1000 kbit/s), each timed from the
 // request to the converted picture, each checked against the number the frame
 // carries. Target: p95 <= 150 ms. Also: the cost of a frame played on, and
-// how long a player's stop takes while it plays at 16x.
+// how long a player's stop takes while it plays at 16x. Then four players
+// as the day review's grid runs them (started together, one speed): how far
+// apart their shown frames are, sampled every 50 ms, at 1x, at 8x and after
+// a seek of all four, and their CPU at 1x against four ffmpeg processes
+// decoding the same file in real time into the same picture format.
 //
 //   playback_bench [--minutes N] [--kbps N] [--seeks N] [--keep-file PATH]
 //
@@ -16,7 +20,10 @@
 #include "playback/Player.h"
 #include "playback/RecordingReader.h"
 
+#include "ProcessStats.h"
+
 #include <QCoreApplication>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +31,9 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
+#include <limits>
+#include <memory>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -35,6 +45,55 @@ double percentile(std::vector<double> values, double fraction)
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
     return values[index];
+}
+
+// Four players on the recording, started at `fromMs` at `speed`; samples how
+// far apart their shown frames are for `seconds`, in frames: the largest
+// spread and the 95th percentile. Returns the CPU seconds the process used.
+double measureGrid(const QString &path, qint64 fromMs, double speed, int seconds)
+{
+    std::array<std::unique_ptr<Player>, 4> players;
+    for (auto &player : players) {
+        player = std::make_unique<Player>();
+        player->open({path}, {});
+        player->setSpeed(speed);
+        player->seek(fromMs);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the seeks land
+    for (auto &player : players)
+        player->play();
+    const double cpuAtStart = ProcessStats::cpuSeconds();
+    std::vector<double> spreads;
+    auto sample = [&] {
+        qint64 least = std::numeric_limits<qint64>::max();
+        qint64 most = std::numeric_limits<qint64>::min();
+        for (auto &player : players) {
+            const qint64 at = player->lastShownFrame().stretchMs;
+            least = std::min(least, at);
+            most = std::max(most, at);
+        }
+        spreads.push_back(double(most - least) * indexedFrameRate / 1000.0);
+    };
+    QElapsedTimer wall;
+    wall.start();
+    bool soughtAgain = false;
+    while (wall.elapsed() < seconds * 1000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!soughtAgain && wall.elapsed() > seconds * 500) {
+            soughtAgain = true; // all four to another moment, as a click on the timeline does
+            for (auto &player : players)
+                player->seek(fromMs / 2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        sample();
+    }
+    const double cpu = ProcessStats::cpuSeconds() - cpuAtStart;
+    for (auto &player : players)
+        player->stop();
+    std::printf("grid of 4 at %gx for %d s (a seek of all four halfway): frames apart max %.1f, p95 %.1f "
+                "(target: within one frame; at 8x a shown frame is 8 frames on)\n",
+                speed, seconds, *std::max_element(spreads.begin(), spreads.end()), percentile(spreads, 0.95));
+    return cpu;
 }
 
 } // namespace
@@ -124,5 +183,24 @@ int main(int argc, char **argv)
     }
     std::printf("player stop while playing at 16x: max %.1f ms over %zu stops (target < 1000 ms)\n",
                 *std::max_element(stops.begin(), stops.end()), stops.size());
+
+    const int gridSeconds = 20;
+    const double gridCpu = measureGrid(path, durationMs / 4, 1.0, gridSeconds);
+    measureGrid(path, durationMs / 4, 8.0, gridSeconds);
+    // The reference: four ffmpeg processes decoding the same file in real time to the same picture format.
+    const double childrenAtStart = ProcessStats::childrenCpuSeconds();
+    std::vector<std::unique_ptr<QProcess>> references;
+    for (int i = 0; i < 4; ++i) {
+        auto reference = std::make_unique<QProcess>();
+        reference->start("ffmpeg", {"-v", "error", "-re", "-ss", QString::number(durationMs / 4000), "-i", path, "-t",
+                                    QString::number(gridSeconds), "-pix_fmt", "bgra", "-f", "null", "-"});
+        references.push_back(std::move(reference));
+    }
+    for (auto &reference : references)
+        reference->waitForFinished(gridSeconds * 1000 + 60000);
+    const double referenceCpu = ProcessStats::childrenCpuSeconds() - childrenAtStart;
+    std::printf("grid of 4 at 1x: %.1f %% of a core; 4 ffmpeg decoding in real time: %.1f %%; ratio %.2f "
+                "(target <= 1.5)\n",
+                100 * gridCpu / gridSeconds, 100 * referenceCpu / gridSeconds, gridCpu / referenceCpu);
     return 0;
 }
