@@ -15,11 +15,26 @@ std::optional<qint64> recordingDurationMs(const QString &path)
     }
 }
 
-DayTimeline loadDay(Tdbhouse &catalogue, const QDate &day)
+DayRecords readDay(Tdbhouse &catalogue, const QDate &day)
 {
-    const QList<RecordedFile> files = catalogue.recordingsOfDays(day.addDays(-1), day);
-    QHash<qint64, QList<StoredEvent>> events;
+    DayRecords records;
+    records.day = day;
+    records.files = catalogue.recordingsOfDays(day.addDays(-1), day);
+    for (const RecordedFile &file : records.files)
+        records.events.insert(file.id, catalogue.events.eventsOf(file.id));
+    return records;
+}
+
+QHash<QString, std::optional<qint64>> recordingDurations(const QList<RecordedFile> &files)
+{
+    QHash<QString, std::optional<qint64>> durations;
     for (const RecordedFile &file : files)
-        events.insert(file.id, catalogue.events.eventsOf(file.id));
-    return DayTimeline(day, files, events, &recordingDurationMs);
+        durations.insert(file.path, recordingDurationMs(file.path));
+    return durations;
+}
+
+DayTimeline timelineOf(const DayRecords &records, const QHash<QString, std::optional<qint64>> &durations)
+{
+    return DayTimeline(records.day, records.files, records.events,
+                       [&durations](const QString &path) { return durations.value(path); });
 }

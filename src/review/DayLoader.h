@@ -2,13 +2,27 @@
 
 #include "timeline/DayTimeline.h"
 
+#include <QHash>
+
 class Tdbhouse;
 
-// The day of every camera as the catalogue and the files tell it: the
-// recordings of the day and of the day before (one may run past midnight),
-// their events, and how long each file plays so far. Failures of the
-// catalogue raise AppError; a file that cannot be read is left off the day.
-DayTimeline loadDay(Tdbhouse &catalogue, const QDate &day);
+// What the catalogue says of a day: the recordings of the day and of the day
+// before (one may run past midnight) and their events. Read on the
+// catalogue's thread; failures raise AppError.
+struct DayRecords
+{
+    QDate day;
+    QList<RecordedFile> files;
+    QHash<qint64, QList<StoredEvent>> events;
+};
+DayRecords readDay(Tdbhouse &catalogue, const QDate &day);
+
+// How long each of the day's recordings plays so far, by path; a file that
+// cannot be read has none. Opens every file: for a worker, not the window.
+QHash<QString, std::optional<qint64>> recordingDurations(const QList<RecordedFile> &files);
+
+// The day drawn from both.
+DayTimeline timelineOf(const DayRecords &records, const QHash<QString, std::optional<qint64>> &durations);
 
 // How long a recording plays so far, in ms; none when it cannot be read.
 std::optional<qint64> recordingDurationMs(const QString &path);

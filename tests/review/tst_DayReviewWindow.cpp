@@ -53,6 +53,8 @@ void DayReviewWindowTest::dayPlaysAndExports()
     });
     window.showDay(reviewed);
     window.show();
+    // The files' lengths are read off the window's thread.
+    QTRY_COMPARE(window.timeline()->timeline().stretches(2, TimelineStretch::Kind::Recorded).size(), 1);
     const QList<TimelineStretch> recorded = window.timeline()->timeline().stretches(2, TimelineStretch::Kind::Recorded);
     QCOMPARE(recorded.size(), 1);
     QCOMPARE(recorded[0].start, moment("10:00:00"));

@@ -112,15 +112,32 @@ void DayReviewWindow::showDay(const QDate &day)
         date_->setDate(day); // comes back here through dateChanged
         return;
     }
-    try {
-        day_ = loadDay(catalogue_, day);
-    } catch (const AppError &error) {
-        day_ = DayTimeline(day, {}, {}, {});
-        status_->setText(QStringLiteral("无法读取录像目录：%1").arg(error.text()));
-    }
-    timeline_->setTimeline(day_);
     chosen_.reset();
     exportButton_->setEnabled(false);
+    DayRecords records;
+    try {
+        records = readDay(catalogue_, day);
+    } catch (const AppError &error) {
+        day_ = DayTimeline(day, {}, {}, {});
+        timeline_->setTimeline(day_);
+        status_->setText(QStringLiteral("无法读取录像目录：%1").arg(error.text()));
+        return;
+    }
+    // The files' lengths are read off the window's thread; a newer day asked
+    // for meanwhile wins.
+    const int load = ++dayLoads_;
+    status_->setText(QStringLiteral("正在读取 %1 的录像…").arg(day.toString(QStringLiteral("yyyy-MM-dd"))));
+    auto *watcher = new QFutureWatcher<QHash<QString, std::optional<qint64>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, records, load] {
+        watcher->deleteLater();
+        if (load != dayLoads_)
+            return;
+        day_ = timelineOf(records, watcher->result());
+        timeline_->setTimeline(day_);
+        status_->setText(QStringLiteral("单击时间轴从该时刻播放所有摄像头；按住 Shift 拖动选择一个摄像头的片段以导出"));
+        emit dayShown(records.day);
+    });
+    watcher->setFuture(QtConcurrent::run(&recordingDurations, records.files));
 }
 
 void DayReviewWindow::playAt(const QDateTime &moment)

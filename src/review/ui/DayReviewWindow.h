@@ -52,6 +52,8 @@ public:
 
 signals:
     void exportFinished(const QString &failure);
+    // The day's timeline is drawn (its files' lengths read).
+    void dayShown(const QDate &day);
 
 private:
     void showNewestFrame(int camera);
@@ -74,4 +76,5 @@ private:
     std::shared_ptr<std::atomic<bool>> cancelExport_;
     bool exporting_ = false;
     bool playing_ = false;
+    int dayLoads_ = 0;
 };
