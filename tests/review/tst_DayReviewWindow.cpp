@@ -61,7 +61,9 @@ void DayReviewWindowTest::dayPlaysAndExports()
     QVERIFY(qAbs(recorded[0].start.msecsTo(recorded[0].end) - 10000) <= 40);
 
     window.playAt(moment("10:00:04"));
-    QTRY_VERIFY(pictureIndex(window.view(1)->picture()) >= 120 && pictureIndex(window.view(2)->picture()) >= 120);
+    // The first picture each shows is from that moment, not its file's first frame.
+    QTRY_VERIFY(!window.view(1)->picture().isNull() && !window.view(2)->picture().isNull());
+    QVERIFY(pictureIndex(window.view(1)->picture()) >= 120 && pictureIndex(window.view(2)->picture()) >= 120);
     QVERIFY(window.view(3)->picture().isNull()); // nothing recorded
     const int first = pictureIndex(window.view(1)->picture());
     QVERIFY2(first < 150, qPrintable(QString::number(first)));

@@ -154,6 +154,7 @@ void DayReviewWindow::playAt(const QDateTime &moment)
         }
         player.open({found->path});
         player.seek(found->offsetMs);
+        seekingTo_[camera - 1] = found->offsetMs;
     }
     playing_ = true;
     forEachPlayer([](Player &player) { player.play(); });
@@ -165,6 +166,11 @@ void DayReviewWindow::showNewestFrame(int camera)
     std::optional<ShownFrame> shown = players_[camera - 1]->takeShownFrame();
     if (!shown || !shown->frame)
         return;
+    // A player just opened shows its file's first frame before the seek lands: not that one.
+    std::optional<qint64> &seeking = seekingTo_[camera - 1];
+    if (seeking && *seeking >= 1000 && shown->positionMs < 500)
+        return;
+    seeking.reset();
     views_[camera - 1]->setPicture(shown->frame->picture);
     // The first camera that plays leads the cursor and the time shown.
     for (int first = 1; first <= DayTimeline::cameras; ++first) {

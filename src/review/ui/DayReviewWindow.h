@@ -67,6 +67,8 @@ private:
     std::array<std::unique_ptr<Player>, DayTimeline::cameras> players_;
     std::array<ImageView *, DayTimeline::cameras> views_{};
     std::array<bool, DayTimeline::cameras> opened_{};
+    // Where each player was sent when opened, until a frame from there is shown.
+    std::array<std::optional<qint64>, DayTimeline::cameras> seekingTo_{};
     QDateEdit *date_ = nullptr;
     TimelineView *timeline_ = nullptr;
     PlayerControls *controls_ = nullptr;

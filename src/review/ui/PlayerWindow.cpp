@@ -53,8 +53,10 @@ PlayerWindow::PlayerWindow(const QString &recording, qint64 fromMs, const QStrin
     connect(snapshotButton_, &QPushButton::clicked, this, [this] { takeSnapshot(); });
 
     player_.open({recording});
-    if (fromMs > 0)
+    if (fromMs > 0) {
         player_.seek(fromMs);
+        seekingTo_ = fromMs;
+    }
     player_.play();
 }
 
@@ -66,6 +68,10 @@ PlayerWindow::~PlayerWindow()
 void PlayerWindow::showNewestFrame()
 {
     if (std::optional<ShownFrame> shown = player_.takeShownFrame()) {
+        // The file's first frame comes before the seek to the moment asked for lands: not that one.
+        if (seekingTo_ && *seekingTo_ >= 1000 && shown->positionMs < 500)
+            return;
+        seekingTo_.reset();
         view_->setPicture(shown->frame->picture);
         controls_->showPosition(shown->stretchMs, shown->shownAt);
     }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class ImageView;
 class PlayerControls;
 class QLabel;
@@ -36,4 +38,5 @@ private:
     QPushButton *snapshotButton_ = nullptr;
     QLabel *failure_ = nullptr;
     QString snapshotFolder_;
+    std::optional<qint64> seekingTo_;
 };
