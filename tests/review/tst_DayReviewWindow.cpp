@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -30,24 +31,34 @@ class DayReviewWindowTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void dayPlaysAndExports();
+    void closingDuringAnExportLeavesNoFile();
+
+private:
+    CatalogueSandbox sandbox_;
+    Tdbhouse catalogue_;
+    QTemporaryDir recordings_;
 };
+
+// Two cameras' recordings of ten seconds from 10:00:00, catalogued.
+void DayReviewWindowTest::initTestCase()
+{
+    sandbox_.makeCatalogue();
+    catalogue_.openCatalogue(sandbox_.folder());
+    for (int camera = 1; camera <= 2; ++camera) {
+        const QString path = recordings_.filePath(QString("20261212100000_%1.mpg").arg(camera));
+        QString error;
+        QVERIFY2(writeIndexedRecording(path, 0, 300, &error), qPrintable(error));
+        catalogue_.insertRecording(moment("10:00:00"), QDateTime(reviewed, QTime()), QFileInfo(path).fileName(), path,
+                                   camera);
+    }
+}
 
 void DayReviewWindowTest::dayPlaysAndExports()
 {
-    CatalogueSandbox sandbox;
-    sandbox.makeCatalogue();
-    Tdbhouse catalogue;
-    catalogue.openCatalogue(sandbox.folder());
-    QTemporaryDir recordings;
-    for (int camera = 1; camera <= 2; ++camera) {
-        const QString path = recordings.filePath(QString("20261212100000_%1.mpg").arg(camera));
-        QString error;
-        QVERIFY2(writeIndexedRecording(path, 0, 300, &error), qPrintable(error)); // 10 s
-        catalogue.insertRecording(moment("10:00:00"), QDateTime(reviewed, QTime()), QFileInfo(path).fileName(), path, camera);
-    }
     QString chosenTarget;
-    DayReviewWindow window(catalogue, recordings.filePath("导出"), nullptr, [&](const QString &suggested) {
+    DayReviewWindow window(catalogue_, recordings_.filePath("导出"), nullptr, [&](const QString &suggested) {
         chosenTarget = suggested;
         return suggested;
     });
@@ -86,6 +97,25 @@ void DayReviewWindowTest::dayPlaysAndExports()
     const int frames = ffprobe.readAllStandardOutput().trimmed().toInt();
     QVERIFY2(qAbs(frames - 90) <= 1, qPrintable(QString::number(frames)));
     QVERIFY(window.statusText()->text().contains("已导出"));
+}
+
+// The window closed while its export runs: the export stops, and neither the
+// clip nor its temporary file is left.
+void DayReviewWindowTest::closingDuringAnExportLeavesNoFile()
+{
+    const QString target = recordings_.filePath("cut_short.mp4");
+    auto *window = new DayReviewWindow(catalogue_, recordings_.filePath("导出"), nullptr,
+                                       [&](const QString &) { return target; });
+    window->showDay(reviewed);
+    QTRY_COMPARE(window->timeline()->timeline().stretches(1, TimelineStretch::Kind::Recorded).size(), 1);
+    emit window->timeline()->stretchSelected(1, moment("10:00:00"), moment("10:00:10"));
+    window->exportButton()->click();
+    QVERIFY(window->exporting());
+    delete window;
+    QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 30000);
+    QTest::qWait(100); // progress notices still queued find no window
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + ".part"));
 }
 
 QTEST_MAIN(DayReviewWindowTest)

@@ -6,6 +6,7 @@
 #include "review/ui/PlayerControls.h"
 #include "timeline/ui/TimelineView.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -231,8 +232,9 @@ void DayReviewWindow::exportChosenStretch()
     });
     watcher->setFuture(QtConcurrent::run([pieces, target, cancel, progress] {
         return ClipExporter::exportClip(pieces, target, [cancel, progress](qint64 doneMs, qint64) {
+            // Through the application object: the window and its progress box may be gone by then.
             QMetaObject::invokeMethod(
-                progress, [progress, doneMs] { if (progress) progress->setValue(int(doneMs / 1000)); },
+                qApp, [progress, doneMs] { if (progress) progress->setValue(int(doneMs / 1000)); },
                 Qt::QueuedConnection);
             return !*cancel;
         });
