@@ -1,6 +1,8 @@
 #include "clips/PieceReader.h"
 
-#include <QFileInfo>
+#include "common/AppError.h"
+#include "playback/PlaybackInput.h"
+
 
 #include <utility>
 
@@ -15,23 +17,15 @@ PieceReader::PieceReader(const ClipPiece &piece) : piece_(piece)
 
 bool PieceReader::open()
 {
-    const QFileInfo file(piece_.path);
-    if (file.isRelative() || !file.isFile()) {
-        failure_ = QStringLiteral("找不到录像文件：%1").arg(piece_.path);
+    // Opened as the player opens a recording: an absolute path to a regular
+    // file, read by a demuxer that reads that one file only.
+    try {
+        input_ = openRecordingInput(piece_.path, nullptr);
+    } catch (const AppError &error) {
+        failure_ = error.text();
         return false;
     }
-    DictionaryPtr options;
-    AVDictionary *raw = nullptr;
-    av_dict_set(&raw, "protocol_whitelist", "file", 0);
-    options.reset(raw);
-    AVFormatContext *opened = nullptr;
-    const QByteArray path = QFile::encodeName(piece_.path);
-    raw = options.release();
-    int result = avformat_open_input(&opened, path.constData(), nullptr, &raw);
-    options.reset(raw);
-    input_.reset(opened);
-    if (result >= 0)
-        result = avformat_find_stream_info(input_.get(), nullptr);
+    int result = avformat_find_stream_info(input_.get(), nullptr);
     if (result >= 0)
         result = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     const AVCodec *codec = nullptr;
