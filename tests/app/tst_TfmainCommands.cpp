@@ -17,6 +17,27 @@
 #include <QBuffer>
 #include <QtTest>
 
+namespace {
+
+// Recordings of cameras 1 and 2 at the fixture's moment: (empty) files in its
+// folder and their catalogue rows. Their paths; fewer when a file cannot be made.
+QStringList catalogueTwoRecordings(MainWindowFixture &f)
+{
+    const QDateTime day = f.clock.moment;
+    QStringList files;
+    for (int camera = 1; camera <= 2; ++camera) {
+        const QString name = day.toString("yyyyMMddHHmmss") + QString("_%1.mpg").arg(camera);
+        QFile file(f.folder + name);
+        if (!file.open(QIODevice::WriteOnly))
+            break;
+        files << file.fileName();
+        f.dbhouse->insertRecording(day, QDateTime(day.date(), QTime()), name, file.fileName(), camera);
+    }
+    return files;
+}
+
+} // namespace
+
 class TfmainCommandsTest : public QObject
 {
     Q_OBJECT
@@ -72,14 +93,8 @@ void TfmainCommandsTest::queryPlayAndDeleteOnTheQueryPage()
     MainWindowFixture f;
     f.window->show();
     const QDateTime day = f.clock.moment;
-    QStringList files;
-    for (int camera = 1; camera <= 2; ++camera) {
-        const QString name = day.toString("yyyyMMddHHmmss") + QString("_%1.mpg").arg(camera);
-        QFile file(f.folder + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        files << file.fileName();
-        f.dbhouse->insertRecording(day, QDateTime(day.date(), QTime()), name, file.fileName(), camera);
-    }
+    const QStringList files = catalogueTwoRecordings(f);
+    QCOMPARE(files.size(), 2);
 
     f.window->pg1->setCurrentWidget(f.window->TabSheet2);
     QCOMPARE(f.window->DBGrid1->model()->rowCount(), 2);
@@ -166,12 +181,8 @@ void TfmainCommandsTest::eventsOfTheSelectedRecordingPlayOnDoubleClick()
     MainWindowFixture f;
     f.window->show();
     const QDateTime day = f.clock.moment;
-    QStringList files;
-    for (int camera = 1; camera <= 2; ++camera) {
-        const QString name = day.toString("yyyyMMddHHmmss") + QString("_%1.mpg").arg(camera);
-        files << f.folder + name;
-        f.dbhouse->insertRecording(day, QDateTime(day.date(), QTime()), name, files.last(), camera);
-    }
+    const QStringList files = catalogueTwoRecordings(f);
+    QCOMPARE(files.size(), 2);
     QImage thumbnail(160, 120, QImage::Format_RGB32);
     thumbnail.fill(Qt::darkGreen);
     QByteArray jpeg;
