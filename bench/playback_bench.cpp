@@ -153,7 +153,7 @@ int main(int argc, char **argv)
         const ReadResult result = reader.frameAt(ms);
         latencies.push_back(timer.nsecsElapsed() / 1e6);
         const int expected = std::min(frameIndexAtMs(ms), frames - 1);
-        if (result.status != ReadStatus::Frame || pictureIndex(result.frame->picture) != expected)
+        if (result.status != ReadStatus::Frame || pictureIndex(result.frame->picture.image()) != expected)
             ++wrong;
     }
     const double p95 = percentile(latencies, 0.95);

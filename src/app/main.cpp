@@ -137,7 +137,7 @@ int main(int argc, char **argv)
     // the settings dialog has the cameras closed); a lost camera's has none.
     settingsDialog.stillOfCamera = [fmain](int camera) {
         const SharedFrame frame = fmain->frameSlots().slot(camera).frame();
-        return frame && !frame->noSignal ? frame->picture : QImage();
+        return frame && !frame->noSignal ? frame->picture.image() : QImage();
     };
 
     UnixSignals unixSignals;

@@ -5,9 +5,9 @@
 QImage CameraFrame::stampedPicture() const
 {
     if (stampText.isEmpty())
-        return picture;
+        return picture.image();
     // Drawing on the shared picture makes it a copy of its own.
-    QImage copy = picture;
+    QImage copy = picture.image();
     drawTimeStamp(copy, stampText);
     return copy;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/FfmpegHandles.h"
+#include "common/ShownPicture.h"
 
 #include <QImage>
 #include <QString>
@@ -11,10 +12,11 @@
 // One camera picture as it leaves the camera's thread: converted once and
 // stamped once there, then never changed. Everything that shows, records or
 // saves it shares the same frame by reference: the panes take `picture`, the
-// recordings hand `recorded` to their encoders as it is.
+// recordings hand `recorded` to their encoders as it is. The picture to show
+// is converted only when something shows it.
 struct CameraFrame
 {
-    QImage picture;         // Format_RGB32, without the stamp: what the panes show
+    ShownPicture picture;   // without the stamp: what the panes show
     FramePtr recorded;      // AV_PIX_FMT_YUV420P, stamped: what the recordings encode
     QString stampText;      // the date and time `recorded` carries
     qint64 capturedAtNs = 0; // steady clock, when the picture was decoded; 0 for a made one

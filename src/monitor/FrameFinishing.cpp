@@ -7,14 +7,14 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-SharedFrame FrameFinishing::finish(const QImage &picture, FramePtr recorded, qint64 capturedAtNs, bool noSignal)
+SharedFrame FrameFinishing::finish(const ShownPicture &picture, FramePtr recorded, qint64 capturedAtNs, bool noSignal)
 {
     auto frame = std::make_shared<CameraFrame>();
     frame->noSignal = noSignal;
     frame->picture = picture;
     frame->stampText = DateText::fromDateTime(clock_.now());
     frame->capturedAtNs = capturedAtNs;
-    frame->recorded = recorded ? std::move(recorded) : yuvFrameOf(picture);
+    frame->recorded = recorded ? std::move(recorded) : yuvFrameOf(picture.image());
     // A decoder may still hold its picture: then the stamp goes on a copy.
     if (frame->recorded && !av_frame_is_writable(frame->recorded.get()))
         frame->recorded = writableCopyOf(*frame->recorded);

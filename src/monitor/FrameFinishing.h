@@ -16,7 +16,7 @@ public:
 
     // `recorded` is the picture's YUV 4:2:0 form when the device gave one;
     // otherwise the picture is converted here.
-    SharedFrame finish(const QImage &picture, FramePtr recorded, qint64 capturedAtNs, bool noSignal = false);
+    SharedFrame finish(const ShownPicture &picture, FramePtr recorded, qint64 capturedAtNs, bool noSignal = false);
 
 private:
     // A copy of a picture someone else still holds (a decoder's reference

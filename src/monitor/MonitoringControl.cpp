@@ -100,7 +100,7 @@ void MonitoringControl::setRetryIntervalMs(int intervalMs)
 // again by itself; nobody may be at the screen to notice or answer a box.
 void MonitoringControl::onSignalLost(int camera)
 {
-    noSignalPictures_[camera - 1] = noSignalPicture(lastPictures_[camera - 1], capture(camera).captureSize(), camera);
+    noSignalPictures_[camera - 1] = noSignalPicture(lastPictures_[camera - 1].image(), capture(camera).captureSize(), camera);
     noSignalRecorded_[camera - 1] = yuvFrameOf(noSignalPictures_[camera - 1]);
     presentNoSignal(camera);
     noSignalTimers_[camera - 1]->start();
@@ -237,7 +237,7 @@ void MonitoringControl::takeFrame(int camera)
         emit framePresented(camera, frame.finished);
 }
 
-void MonitoringControl::publish(int camera, const QImage &picture, FramePtr recorded, qint64 capturedAtNs,
+void MonitoringControl::publish(int camera, const ShownPicture &picture, FramePtr recorded, qint64 capturedAtNs,
                                 bool noSignal)
 {
     const SharedFrame frame = windowFinishing_[camera - 1]->finish(picture, std::move(recorded), capturedAtNs, noSignal);

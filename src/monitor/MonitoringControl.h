@@ -107,7 +107,7 @@ private:
     void presentNoSignal(int camera);
     void endLoss(int camera);
     // Finishes a picture on the window's thread, puts it in frame slot N and announces it.
-    void publish(int camera, const QImage &picture, FramePtr recorded, qint64 capturedAtNs, bool noSignal = false);
+    void publish(int camera, const ShownPicture &picture, FramePtr recorded, qint64 capturedAtNs, bool noSignal = false);
 
     FrameSlots &frameSlots_;
     const Clock &clock_;
@@ -115,7 +115,7 @@ private:
     Hooks hooks_;
     std::array<std::unique_ptr<CameraCapture>, 4> captures_;
     std::array<bool, 4> cameraOpened_{};
-    std::array<QImage, 4> lastPictures_;
+    std::array<ShownPicture, 4> lastPictures_;
     std::array<QImage, 4> noSignalPictures_; // made once per loss, stamped at each renewal
     std::array<FramePtr, 4> noSignalRecorded_; // their recorded form, converted once per loss
     // Each camera's thread finishes its frames; a stopping and a starting

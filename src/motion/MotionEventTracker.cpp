@@ -1,7 +1,7 @@
 #include "motion/MotionEventTracker.h"
 
 std::optional<MotionEvent> MotionEventTracker::feed(const MotionVerdict &verdict, const QDateTime &moment,
-                                                    const QImage &picture)
+                                                    const ShownPicture &picture)
 {
     if (verdict.motion) {
         const bool beginning = !open_;
@@ -13,8 +13,8 @@ std::optional<MotionEvent> MotionEventTracker::feed(const MotionVerdict &verdict
         if (verdict.changedShare > open_->peakShare) {
             open_->peakShare = verdict.changedShare;
             open_->strongestAt = moment;
-            // The frame's picture is shared, not copied; it is scaled down
-            // once, when the event begins and when it ends.
+            // The frame's picture is shared, not copied; it is converted and
+            // scaled down once, when the event begins and when it ends.
             strongestPicture_ = picture;
             if (beginning)
                 open_->thumbnail = thumbnailOf(picture);
@@ -34,13 +34,14 @@ std::optional<MotionEvent> MotionEventTracker::finish()
     ended.end = lastMotion_;
     ended.thumbnail = thumbnailOf(strongestPicture_);
     open_.reset();
-    strongestPicture_ = QImage();
+    strongestPicture_ = ShownPicture();
     return ended;
 }
 
-QImage MotionEventTracker::thumbnailOf(const QImage &picture)
+QImage MotionEventTracker::thumbnailOf(const ShownPicture &picture)
 {
-    if (picture.isNull())
+    const QImage image = picture.image();
+    if (image.isNull())
         return {};
-    return picture.scaled(thumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.scaled(thumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/ShownPicture.h"
 #include "motion/MotionDetector.h"
 
 #include <QDateTime>
 #include <QImage>
-
 #include <QMetaType>
 
 #include <optional>
@@ -34,7 +34,7 @@ public:
     // One analysed picture at that moment; an event that ended with it, if any.
     // The picture is kept only when it is the event's strongest so far; the
     // thumbnail is made of the first picture and, at the end, of the strongest.
-    std::optional<MotionEvent> feed(const MotionVerdict &verdict, const QDateTime &moment, const QImage &picture);
+    std::optional<MotionEvent> feed(const MotionVerdict &verdict, const QDateTime &moment, const ShownPicture &picture);
     // Ends an open event now (a stop, a lost camera), with its last motion as its end.
     std::optional<MotionEvent> finish();
 
@@ -44,9 +44,9 @@ public:
     const MotionEvent *openEvent() const { return open_ ? &*open_ : nullptr; }
 
 private:
-    static QImage thumbnailOf(const QImage &picture);
+    static QImage thumbnailOf(const ShownPicture &picture);
 
     std::optional<MotionEvent> open_;
-    QImage strongestPicture_;
+    ShownPicture strongestPicture_;
     QDateTime lastMotion_;
 };

@@ -109,7 +109,7 @@ void MotionWatch::analyse(const CameraFrame &frame)
                                             double(stampSeen_.height()) / recorded->height));
         }
     }
-    if (!scaled && !scaler_.scale(frame.picture, grey_))
+    if (!scaled && !scaler_.scale(frame.picture.image(), grey_))
         return;
     const QSize size = GreyScaler::size;
     const MotionVerdict verdict =

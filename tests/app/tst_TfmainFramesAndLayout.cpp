@@ -59,6 +59,7 @@ private slots:
     void layoutOutsideOneToFourOnlyHidesTheEnlargedView();
     void designRectanglesScaleWithThePanel();
     void virtualCameraFrameReachesSlotAndPane();
+    void hiddenWindowConvertsNoPictureForShowing();
     void motionMarksTheMovingCamerasPane();
 };
 
@@ -238,6 +239,41 @@ void FramesAndLayoutTest::virtualCameraFrameReachesSlotAndPane()
     QVERIFY(!f.window->capture(1).isConnected());
 }
 
+// With the window hidden (in the tray, the unattended way) a camera's frames
+// are recorded without ever being converted for showing; shown again, the
+// pane's paint converts them. (Motion detection converts the one picture an
+// event's thumbnail is made of; the moving test pattern would be one long
+// event, so it is off here.)
+void FramesAndLayoutTest::hiddenWindowConvertsNoPictureForShowing()
+{
+    MainWindowFixture f;
+    SystemCaptureBackend virtualCameras(1);
+    f.services.captureBackend = &virtualCameras;
+    f.makeWindow();
+    f.settings->strstsl = "1";
+    f.settings->motion.enabled = false;
+    f.window->show();
+    f.window->FormActivate();
+    f.window->BitBtn10Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->displayArea()->pane(1)->picture().isNull(), 10000);
+
+    f.window->hide();
+    const quint64 hiddenAt = f.window->frameSlots().slot(1).frameWithCount().second;
+    QList<SharedFrame> whileHidden;
+    const auto collectedTen = [&] {
+        const std::pair<SharedFrame, quint64> latest = f.window->frameSlots().slot(1).frameWithCount();
+        if (latest.second > hiddenAt + 1 && (whileHidden.isEmpty() || whileHidden.back() != latest.first))
+            whileHidden.append(latest.first);
+        return whileHidden.size() >= 10;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(collectedTen(), 10000);
+    for (const SharedFrame &frame : std::as_const(whileHidden))
+        QVERIFY(!frame->picture.isConverted());
+
+    f.window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(f.window->frameSlots().slot(1).frame()->picture.isConverted(), 5000);
+    f.window->BitBtn11Click();
+}
 
 namespace {
 // Red pixels of a view showing a grey picture: the motion badge's.

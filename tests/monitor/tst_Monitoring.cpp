@@ -247,7 +247,7 @@ void MonitoringTest::frameIsStampedForTheSlotOnly()
     f.monitoring.start();
     QImage presented;
     connect(&f.monitoring, &MonitoringControl::framePresented, this,
-            [&](int camera, const SharedFrame &frame) { presented = camera == 1 ? frame->picture : QImage(); });
+            [&](int camera, const SharedFrame &frame) { presented = camera == 1 ? frame->picture.image() : QImage(); });
     f.cameras.session(device)->deliverFrame(Qt::black);
     QTRY_VERIFY(!presented.isNull());
     const QImage stamped = f.frameSlots.slot(1).current();

@@ -36,8 +36,9 @@ QImage scene(int figureX = -1000)
 SharedFrame noSignalFrame()
 {
     auto frame = std::make_shared<CameraFrame>();
-    frame->picture = scene().copy();
-    frame->picture.fill(Qt::darkGray);
+    QImage grey = scene().copy();
+    grey.fill(Qt::darkGray);
+    frame->picture = grey;
     frame->noSignal = true;
     return frame;
 }

@@ -22,7 +22,7 @@ void VirtualCrossingTest::stillSceneShowsOneCrossing()
     backend.setScene(VirtualCameraBackend::Scene::StillWithCrossing);
     CameraCapture capture(&backend);
     FrameSlot slot;
-    capture.setFrameFinisher([&slot](CapturedFrame &frame) { slot.publish(frameOfPicture(frame.image)); });
+    capture.setFrameFinisher([&slot](CapturedFrame &frame) { slot.publish(frameOfPicture(frame.image.image())); });
     capture.selectInput(0, 0);
     capture.setSampleGrabbing(true);
     capture.connectDevice();

@@ -35,7 +35,7 @@ public:
         clock_.start();
         QObject::connect(&player, &Player::frameShown, &player, [this] {
             if (std::optional<ShownFrame> shown = player_.takeShownFrame())
-                seen.append({pictureIndex(shown->frame->picture), *shown, clock_.elapsed()});
+                seen.append({pictureIndex(shown->frame->picture.image()), *shown, clock_.elapsed()});
         });
         QObject::connect(&player, &Player::stateChanged, &player, [this](PlayerState state) { states << state; });
         QObject::connect(&player, &Player::failed, &player, [this](const QString &reason) { failures << reason; });

@@ -24,7 +24,7 @@ qint64 startMsOf(int index)
 
 int indexOf(const ReadResult &result)
 {
-    return result.status == ReadStatus::Frame && result.frame ? pictureIndex(result.frame->picture) : -2;
+    return result.status == ReadStatus::Frame && result.frame ? pictureIndex(result.frame->picture.image()) : -2;
 }
 
 bool containsChinese(const QString &text)
@@ -153,8 +153,8 @@ void RecordingReaderTest::stepsAreExactAcrossIFrames()
 
     // The frame as the views and the encoders take it, converted once.
     const SharedFrame frame = result.frame;
-    QCOMPARE(frame->picture.format(), QImage::Format_RGB32);
-    QCOMPARE(frame->picture.size(), indexedFrameSize);
+    QCOMPARE(frame->picture.image().format(), QImage::Format_RGB32);
+    QCOMPARE(frame->picture.image().size(), indexedFrameSize);
     QVERIFY(frame->recorded);
     QCOMPARE(frame->recorded->format, int(AV_PIX_FMT_YUV420P));
     QCOMPARE(QSize(frame->recorded->width, frame->recorded->height), indexedFrameSize);

@@ -27,7 +27,7 @@ void CaptureSession::setFrameFinisher(FrameFinisher finisher)
     finisher_ = std::move(finisher);
 }
 
-void CaptureSession::publishFrame(QImage image, FramePtr video)
+void CaptureSession::publishFrame(ShownPicture image, FramePtr video)
 {
     CapturedFrame frame;
     frame.image = std::move(image);

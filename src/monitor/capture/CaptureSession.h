@@ -58,7 +58,7 @@ protected:
 
     // Any thread: give the picture (and, when the device has it, its YUV
     // form) its time and sequence, finish it and post it.
-    void publishFrame(QImage image, FramePtr video = nullptr);
+    void publishFrame(ShownPicture image, FramePtr video = nullptr);
     // Any thread: report the end of capture; later calls do nothing.
     void reportEnded(const QString &reason);
 

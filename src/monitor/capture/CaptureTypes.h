@@ -2,6 +2,7 @@
 
 #include "common/CameraFrame.h"
 #include "common/FfmpegHandles.h"
+#include "common/ShownPicture.h"
 
 #include <QImage>
 #include <QList>
@@ -20,7 +21,7 @@ struct VideoFormat
 // A decoded picture as it leaves a capture thread.
 struct CapturedFrame
 {
-    QImage image;              // Format_RGB32, at the session's capture size
+    ShownPicture image;        // at the session's capture size, converted when first shown
     FramePtr video;            // the decoder's picture in YUV 4:2:0 at the same size,
                                // when the device gave one; unstamped
     SharedFrame finished;      // converted and stamped, as everything downstream takes

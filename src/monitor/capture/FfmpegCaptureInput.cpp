@@ -135,7 +135,7 @@ std::unique_ptr<FfmpegCaptureInput> FfmpegCaptureInput::open(const CaptureInputR
     return input;
 }
 
-FfmpegCaptureInput::ReadResult FfmpegCaptureInput::readFrame(QImage *picture, FramePtr *video,
+FfmpegCaptureInput::ReadResult FfmpegCaptureInput::readFrame(ShownPicture *picture, FramePtr *video,
                                                               QString *failure)
 {
     if (unplugged_ && unplugged_->load()) {
@@ -149,10 +149,10 @@ FfmpegCaptureInput::ReadResult FfmpegCaptureInput::readFrame(QImage *picture, Fr
                 av_frame_unref(frame_.get());
                 return ReadResult::NoFrameYet;
             }
-            *picture = converter_.convert(*frame_);
+            *picture = converter_.toShownPicture(*frame_);
             *video = converter_.toRecordedForm(*frame_);
             av_frame_unref(frame_.get());
-            if (!picture->isNull())
+            if (!picture->isNull() && *video)
                 return ReadResult::Frame;
             continue;
         }

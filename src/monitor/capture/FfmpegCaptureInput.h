@@ -51,7 +51,7 @@ public:
                                                      const std::atomic<bool> *stopRequested);
 
     // Reads until one picture is decoded, the source has nothing yet, or it fails.
-    ReadResult readFrame(QImage *picture, FramePtr *video, QString *failure);
+    ReadResult readFrame(ShownPicture *picture, FramePtr *video, QString *failure);
 
     ~FfmpegCaptureInput();
 

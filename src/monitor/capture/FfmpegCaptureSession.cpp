@@ -64,14 +64,14 @@ void FfmpegCaptureSession::captureThread(const CaptureInputRequest &request, Ope
 
 void FfmpegCaptureSession::captureLoop(FfmpegCaptureInput &input)
 {
-    QImage picture;
+    ShownPicture picture;
     FramePtr video;
     QString failure;
     while (!stopRequested_) {
         switch (input.readFrame(&picture, &video, &failure)) {
         case FfmpegCaptureInput::ReadResult::Frame:
             publishFrame(std::move(picture), std::move(video));
-            picture = QImage();
+            picture = ShownPicture();
             break;
         case FfmpegCaptureInput::ReadResult::NoFrameYet:
             std::this_thread::sleep_for(noFramePollInterval);

@@ -126,11 +126,11 @@ QImage NetworkCameraBackend::firstPicture(const NetworkCamera &camera, QSize siz
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < readTimeoutMs) {
-            QImage picture;
+            ShownPicture picture;
             FramePtr video;
             switch (input->readFrame(&picture, &video, failure)) {
             case FfmpegCaptureInput::ReadResult::Frame:
-                return picture;
+                return picture.image();
             case FfmpegCaptureInput::ReadResult::Failed:
                 *failure = textWithPasswordMasked(*failure, request.url);
                 return {};

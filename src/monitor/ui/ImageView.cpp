@@ -14,7 +14,7 @@ ImageView::ImageView(QWidget *parent) : QWidget(parent)
     setMinimumSize(1, 1);
 }
 
-void ImageView::setPicture(const QImage &picture, qint64 capturedAtNs)
+void ImageView::setPicture(const ShownPicture &picture, qint64 capturedAtNs)
 {
     picture_ = picture;
     pictureCapturedAtNs_ = capturedAtNs;
@@ -25,8 +25,9 @@ void ImageView::setPicture(const QImage &picture, qint64 capturedAtNs)
 void ImageView::blank()
 {
     if (!picture_.isNull()) {
-        picture_ = QImage(picture_.size(), QImage::Format_RGB32);
-        picture_.fill(palette().color(QPalette::Window));
+        QImage blankPicture(picture_.size(), QImage::Format_RGB32);
+        blankPicture.fill(palette().color(QPalette::Window));
+        picture_ = blankPicture;
     }
     pictureIsNew_ = false;
     update();
@@ -45,11 +46,12 @@ void ImageView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QColor background = palette().color(QPalette::Window);
-    if (picture_.isNull()) {
+    const QImage picture = picture_.image();
+    if (picture.isNull()) {
         painter.fillRect(rect(), background);
         return;
     }
-    const QSize shown = (QSizeF(picture_.size()) * (zoomPercent_ / 100.0)).toSize();
+    const QSize shown = (QSizeF(picture.size()) * (zoomPercent_ / 100.0)).toSize();
     const QRect target(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
     // Each pixel is painted once: thirty times a second for four cameras, a
     // background under the picture would cost as much as the picture itself.
@@ -57,7 +59,7 @@ void ImageView::paintEvent(QPaintEvent *)
         painter.fillRect(margin, background);
     if (zoomPercent_ != 100)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, picture_);
+    painter.drawImage(target, picture);
     if (motionMarker_)
         paintMotionMarker(painter, target.intersected(rect()));
     if (pictureIsNew_) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ShownPicture.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -13,9 +15,11 @@ class ImageView : public QWidget
 public:
     explicit ImageView(QWidget *parent = nullptr);
 
-    // capturedAtNs, when known, is handed on with picturePainted.
-    void setPicture(const QImage &picture, qint64 capturedAtNs = 0);
-    const QImage &picture() const { return picture_; }
+    // capturedAtNs, when known, is handed on with picturePainted. A picture
+    // still to be converted is converted when it is painted: a hidden view
+    // never converts one.
+    void setPicture(const ShownPicture &picture, qint64 capturedAtNs = 0);
+    QImage picture() const { return picture_.image(); }
 
     // A small red "移动" badge in the picture's top right corner while its camera sees motion.
     void setMotionMarker(bool shown);
@@ -46,7 +50,7 @@ protected:
 private:
     void paintMotionMarker(QPainter &painter, const QRect &pictureArea);
 
-    QImage picture_;
+    ShownPicture picture_;
     int zoomPercent_ = 100;
     bool pictureIsNew_ = false;
     bool motionMarker_ = false;

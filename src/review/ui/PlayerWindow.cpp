@@ -85,5 +85,5 @@ QString PlayerWindow::takeSnapshot()
     QDir().mkpath(snapshotFolder_);
     // Named like a live snapshot, after the moment the frame was recorded.
     const QString path = QDir(snapshotFolder_).filePath(shown.shownAt.toString(QStringLiteral("yyyyMMddHHmmss")) + ".bmp");
-    return shown.frame->picture.save(path, "BMP") ? path : QString();
+    return shown.frame->picture.image().save(path, "BMP") ? path : QString();
 }

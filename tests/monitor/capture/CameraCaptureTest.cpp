@@ -174,8 +174,8 @@ void CameraCaptureTest::framesAreAnnouncedOnlyWithSampleGrabbing()
     QTRY_COMPARE(frames.size(), 1);
     const CapturedFrame frame = capture.takeLatestFrame();
     QCOMPARE(frame.image.size(), QSize(64, 48));
-    QCOMPARE(frame.image.format(), QImage::Format_RGB32);
-    QCOMPARE(frame.image.pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(frame.image.image().format(), QImage::Format_RGB32);
+    QCOMPARE(frame.image.image().pixelColor(0, 0), QColor(Qt::blue));
     QVERIFY(capture.takeLatestFrame().image.isNull());
 }
 
@@ -360,7 +360,7 @@ void CameraCaptureTest::reconnectFollowsTheCamerasIdentity()
     QTRY_COMPARE(frames.size(), 1);
     QVERIFY(f.capture.isRunning());
     QVERIFY(!f.capture.isLost());
-    QCOMPARE(f.capture.takeLatestFrame().image.pixelColor(0, 0), QColor(Qt::green));
+    QCOMPARE(f.capture.takeLatestFrame().image.image().pixelColor(0, 0), QColor(Qt::green));
 }
 
 void CameraCaptureTest::failedReconnectLeavesTheCameraLostQuietly_data()

@@ -183,7 +183,7 @@ void FfmpegCaptureSessionTest::cameraPixelFormatsDecodeToTheRightColours()
     FfmpegCaptureSession session(request);
     QSignalSpy ready(&session, &CaptureSession::frameReady);
     QVERIFY(ready.wait(5000));
-    const QImage picture = session.takeLatestFrame().image;
+    const QImage picture = session.takeLatestFrame().image.image();
     QCOMPARE(picture.size(), QSize(64, 48));
     const QRgb centre = picture.pixel(32, 24);
     QVERIFY2(near(centre, expected, 12), qPrintable(QColor(centre).name()));

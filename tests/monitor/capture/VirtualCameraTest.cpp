@@ -72,8 +72,8 @@ void VirtualCameraTest::deliversMovingFramesOfTheCaptureSize()
 
     for (const CapturedFrame &frame : frames) {
         QCOMPARE(frame.image.size(), QSize(640, 480));
-        QCOMPARE(frame.image.format(), QImage::Format_RGB32);
-        QCOMPARE(qAlpha(frame.image.pixel(320, 240)), 255);
+        QCOMPARE(frame.image.image().format(), QImage::Format_RGB32);
+        QCOMPARE(qAlpha(frame.image.image().pixel(320, 240)), 255);
         // The recorded form comes with it, in the encoders' format and size.
         QVERIFY(frame.video);
         QCOMPARE(frame.video->format, int(AV_PIX_FMT_YUV420P));
@@ -81,10 +81,10 @@ void VirtualCameraTest::deliversMovingFramesOfTheCaptureSize()
     }
     QVERIFY(frames.back().sequence > frames.front().sequence);
     QVERIFY(frames.back().capturedAtNs > frames.front().capturedAtNs);
-    QVERIFY(frames.front().image != frames.back().image);   // the pattern moves
+    QVERIFY(frames.front().image.image() != frames.back().image.image());   // the pattern moves
     // The moving diagonal may cover the corner for a while, the pattern's clock box always would.
     QVERIFY2(std::any_of(frames.cbegin(), frames.cend(),
-                         [](const CapturedFrame &frame) { return topLeftShowsTheColourBar(frame.image); }),
+                         [](const CapturedFrame &frame) { return topLeftShowsTheColourBar(frame.image.image()); }),
              "the pattern's own clock sits under the stamp");
 }
 
@@ -119,8 +119,8 @@ void VirtualCameraTest::camerasLookDifferent()
     CameraCapture second(&backend);
     runAt320x240(first, 0);
     runAt320x240(second, 1);
-    const QImage a = firstFrame(first).image;
-    const QImage b = firstFrame(second).image;
+    const QImage a = firstFrame(first).image.image();
+    const QImage b = firstFrame(second).image.image();
     QVERIFY(!a.isNull() && !b.isNull());
     // The still colour bars of the pattern, top left, differ by hue.
     QVERIFY(a.pixel(10, 10) != b.pixel(10, 10));
