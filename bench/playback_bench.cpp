@@ -4,12 +4,15 @@
 // request to the converted picture, each checked against the number the frame
 // carries. Target: p95 <= 150 ms. Also: the cost of a frame played on, and
 // how long a player's stop takes while it plays at 16x. Then four players
-// as the day review's grid runs them (started together, one speed): how far
-// apart their shown frames are, sampled every 50 ms, at 1x, at 8x and after
-// a seek of all four, and their CPU at 1x against four ffmpeg processes
-// decoding the same file in real time into the same picture format.
+// as the day review's grid runs them (one clock for the four): how far apart
+// the frames are that they show for one moment of the clock, and how far
+// apart what they show is at any instant (sampled every 10 ms, which also
+// catches the few milliseconds in which some have taken the next tick and
+// others not), at 1x, at 8x and after a seek of all four; and their CPU at 1x
+// against four ffmpeg processes decoding the same file in real time into the
+// same picture format.
 //
-//   playback_bench [--minutes N] [--kbps N] [--seeks N] [--keep-file PATH]
+//   playback_bench [--minutes N] [--kbps N] [--seeks N] [--grid-seconds N] [--keep-file PATH]
 //
 // A real recording is 100 minutes; 10 minutes (the default) already puts
 // every seek far from the file's start, and the seek cost does not grow with
@@ -17,6 +20,8 @@
 
 #include "IndexedRecording.h"
 
+#include "common/SteadyClock.h"
+#include "playback/MomentClock.h"
 #include "playback/Player.h"
 #include "playback/RecordingReader.h"
 
@@ -33,6 +38,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <memory>
 #include <cstdio>
 #include <random>
@@ -47,42 +53,56 @@ double percentile(std::vector<double> values, double fraction)
     return values[index];
 }
 
-// Four players on the recording, started at `fromMs` at `speed`; samples how
-// far apart their shown frames are for `seconds`, in frames: the largest
-// spread and the 95th percentile. Returns the CPU seconds the process used.
+// Four players on the recording following one clock, started at `fromMs` at
+// `speed`, for `seconds` with a seek of all four halfway. Prints how far
+// apart (in recorded frames) the frames are that the four show for the same
+// moment of the clock, and what they show at any instant. Returns the CPU
+// seconds the process used.
 double measureGrid(const QString &path, qint64 fromMs, double speed, int seconds)
 {
+    auto clock = std::make_shared<MomentClock>();
+    clock->setSpeed(speed, steadyNowNs());
     std::array<std::unique_ptr<Player>, 4> players;
     for (auto &player : players) {
         player = std::make_unique<Player>();
+        player->setMomentClock(clock);
         player->open({path}, {});
-        player->setSpeed(speed);
-        player->seek(fromMs);
     }
+    const QDateTime start = players[0]->stretchStart();
+    const auto playFrom = [&](qint64 stretchMs) {
+        clock->setRunning(false, steadyNowNs());
+        clock->set(start.addMSecs(stretchMs).toMSecsSinceEpoch(), steadyNowNs());
+        for (auto &player : players) {
+            player->seek(stretchMs);
+            player->play();
+        }
+        clock->setRunning(true, steadyNowNs());
+    };
+    playFrom(fromMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the seeks land
-    for (auto &player : players)
-        player->play();
     const double cpuAtStart = ProcessStats::cpuSeconds();
-    std::vector<double> spreads;
+    std::vector<double> instantSpreads;
+    std::array<std::map<qint64, qint64>, 4> shownFor; // clock moment -> the shown frame's stretch time
     auto sample = [&] {
         qint64 least = std::numeric_limits<qint64>::max();
         qint64 most = std::numeric_limits<qint64>::min();
-        for (auto &player : players) {
-            const qint64 at = player->lastShownFrame().stretchMs;
-            least = std::min(least, at);
-            most = std::max(most, at);
+        for (size_t i = 0; i < players.size(); ++i) {
+            const ShownFrame shown = players[i]->lastShownFrame();
+            least = std::min(least, shown.stretchMs);
+            most = std::max(most, shown.stretchMs);
+            if (shown.momentMs != 0)
+                shownFor[i][shown.momentMs] = shown.stretchMs;
         }
-        spreads.push_back(double(most - least) * indexedFrameRate / 1000.0);
+        instantSpreads.push_back(double(most - least) * indexedFrameRate / 1000.0);
     };
     QElapsedTimer wall;
     wall.start();
     bool soughtAgain = false;
     while (wall.elapsed() < seconds * 1000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!soughtAgain && wall.elapsed() > seconds * 500) {
             soughtAgain = true; // all four to another moment, as a click on the timeline does
-            for (auto &player : players)
-                player->seek(fromMs / 2);
+            playFrom(fromMs / 2);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         sample();
@@ -90,9 +110,30 @@ double measureGrid(const QString &path, qint64 fromMs, double speed, int seconds
     const double cpu = ProcessStats::cpuSeconds() - cpuAtStart;
     for (auto &player : players)
         player->stop();
-    std::printf("grid of 4 at %gx for %d s (a seek of all four halfway): frames apart max %.1f, p95 %.1f "
-                "(target: within one frame; at 8x a shown frame is 8 frames on)\n",
-                speed, seconds, *std::max_element(spreads.begin(), spreads.end()), percentile(spreads, 0.95));
+
+    std::vector<double> momentSpreads;
+    for (const auto &[moment, stretchMs] : shownFor[0]) {
+        qint64 least = stretchMs;
+        qint64 most = stretchMs;
+        bool inAll = true;
+        for (size_t i = 1; i < shownFor.size() && inAll; ++i) {
+            const auto found = shownFor[i].find(moment);
+            inAll = found != shownFor[i].end();
+            if (inAll) {
+                least = std::min(least, found->second);
+                most = std::max(most, found->second);
+            }
+        }
+        if (inAll)
+            momentSpreads.push_back(double(most - least) * indexedFrameRate / 1000.0);
+    }
+    if (momentSpreads.empty())
+        momentSpreads.push_back(std::numeric_limits<double>::infinity());
+    std::printf("grid of 4 at %gx for %d s (a seek of all four halfway), in recorded frames apart:\n"
+                "  for one moment of the clock (%zu moments shown by all four): max %.1f (target: within one frame)\n"
+                "  at any instant, sampled every 10 ms: max %.1f, p95 %.1f\n",
+                speed, seconds, momentSpreads.size(), *std::max_element(momentSpreads.begin(), momentSpreads.end()),
+                *std::max_element(instantSpreads.begin(), instantSpreads.end()), percentile(instantSpreads, 0.95));
     return cpu;
 }
 
@@ -105,6 +146,7 @@ int main(int argc, char **argv)
     int minutes = 10;
     int seeks = 200;
     int kbps = 1000;
+    int gridSeconds = 60;
     QString keepPath;
     const QStringList arguments = app.arguments();
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
@@ -114,6 +156,8 @@ int main(int argc, char **argv)
             kbps = std::max(100, arguments[i + 1].toInt());
         else if (arguments[i] == QLatin1String("--seeks"))
             seeks = std::max(1, arguments[i + 1].toInt());
+        else if (arguments[i] == QLatin1String("--grid-seconds"))
+            gridSeconds = std::max(4, arguments[i + 1].toInt());
         else if (arguments[i] == QLatin1String("--keep-file"))
             keepPath = arguments[i + 1];
     }
@@ -184,7 +228,6 @@ int main(int argc, char **argv)
     std::printf("player stop while playing at 16x: max %.1f ms over %zu stops (target < 1000 ms)\n",
                 *std::max_element(stops.begin(), stops.end()), stops.size());
 
-    const int gridSeconds = 20;
     const double gridCpu = measureGrid(path, durationMs / 4, 1.0, gridSeconds);
     measureGrid(path, durationMs / 4, 8.0, gridSeconds);
     // The reference: four ffmpeg processes decoding the same file in real time to the same picture format.

@@ -31,6 +31,7 @@ void Player::open(const QStringList &recordings, PlaybackStretch::NextRecording 
     events.failed = [this](const QString &reason) { emit failed(reason); };
     loop_ = std::make_unique<PlayerLoop>(std::move(stretch), mailbox_, slot_, std::move(events), growthTimeoutMs_);
     loop_->requestSpeed(speed_);
+    loop_->followClock(moments_);
     thread_ = std::thread([loop = loop_.get()] { loop->run(); });
 }
 

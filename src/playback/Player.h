@@ -40,6 +40,10 @@ public:
 
     // Frames are also published into slot (may be null); it must outlive the player.
     void setFrameSlot(FrameSlot *slot) { slot_ = slot; }
+    // Players given one clock show the same moment while they play (the
+    // review grid): the clock's moment and speed, not their own. Takes
+    // effect at the next open(); null for a clock of its own.
+    void setMomentClock(std::shared_ptr<const MomentClock> clock) { moments_ = std::move(clock); }
     // How long a recording may stand still before its end counts as its end.
     void setGrowthTimeoutMs(int timeoutMs) { growthTimeoutMs_ = timeoutMs; }
 
@@ -85,6 +89,7 @@ private:
     double speed_ = 1.0;
     QDateTime stretchStart_;
     PlayerState state_ = PlayerState::Idle;
+    std::shared_ptr<const MomentClock> moments_;
     std::unique_ptr<PlayerLoop> loop_;
     std::thread thread_;
 };

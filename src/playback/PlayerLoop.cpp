@@ -88,7 +88,9 @@ PlayerLoop::Commands PlayerLoop::waitForCommands()
 qint64 PlayerLoop::wakeTimeNs() const
 {
     qint64 due = nextHousekeepingNs_;
-    if (playing_ && state_ == PlayerState::Waiting)
+    if (playing_ && moments_ && moments_->isRunning())
+        due = std::min(due, moments_->nextTickNs(steadyNowNs()));
+    else if (playing_ && state_ == PlayerState::Waiting)
         due = std::min(due, lastShowNs_ + waitingPollNs);
     else if (playing_ && state_ == PlayerState::Playing && reader_) {
         const qint64 shownEndMs = shownStretchMs_ + std::max<qint64>(1, reader_->frameIntervalMs());
@@ -113,7 +115,9 @@ void PlayerLoop::run()
         if (commands.stop)
             return;
         apply(commands);
-        if (playing_ && state_ == PlayerState::Waiting)
+        if (playing_ && moments_)
+            followMoments();
+        else if (playing_ && state_ == PlayerState::Waiting)
             waitForMore();
         else if (playing_ && state_ == PlayerState::Playing)
             tick();
@@ -159,6 +163,39 @@ void PlayerLoop::tick()
         || result.positionMs + reader_->frameIntervalMs() <= targetMs;
     if (reader_->reachedEnd() && behind)
         atEndOfFile();
+}
+
+// Shows the frame of the followed clock's moment. Between two recordings and
+// past the last one the last frame stays, so this camera never runs ahead of
+// the others over a gap; a recording still being written is waited for.
+void PlayerLoop::followMoments()
+{
+    if (!moments_->isRunning())
+        return;
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(moments_->momentMsAt(steadyNowNs()));
+    showingMomentMs_ = moment.toMSecsSinceEpoch();
+    int index = stretch_.indexAt(moment);
+    if (index == stretch_.count() - 1 && hasNextFile(false))
+        index = stretch_.indexAt(moment);
+    if (index != fileIndex_ || !reader_) {
+        if (unreadable_.contains(index) || openFile(index, false) != Opening::Opened)
+            return; // said once, when it failed to open
+    }
+    const qint64 targetMs = stretch_.startOf(index).msecsTo(moment);
+    if (targetMs < 0)
+        return; // before the stretch's first recording
+    const ReadResult result = reader_->frameAt(targetMs);
+    if (result.status == ReadStatus::Failed) {
+        report(result.errorText);
+        setState(PlayerState::Ended);
+        return;
+    }
+    show(result);
+    const bool past = reader_->reachedEnd() && result.positionMs + reader_->frameIntervalMs() <= targetMs;
+    if (!past || index + 1 < stretch_.count())
+        setState(PlayerState::Playing); // in a gap the next recording comes
+    else
+        setState(reader_->isGrowing() ? PlayerState::Waiting : PlayerState::Ended);
 }
 
 void PlayerLoop::waitForMore()
@@ -252,6 +289,7 @@ void PlayerLoop::step(int direction)
 
 void PlayerLoop::seek(const QDateTime &moment)
 {
+    showingMomentMs_ = moments_ ? moment.toMSecsSinceEpoch() : 0;
     const int index = stretch_.indexAt(moment);
     if ((index != fileIndex_ || !reader_) && openFile(index, false) != Opening::Opened)
         return;
@@ -296,7 +334,7 @@ void PlayerLoop::keepHouse()
         }
     }
     // Ended at the last file, and the camera has gone on into a new one.
-    if (playing_ && state_ == PlayerState::Ended && reader_ && fileIndex_ < last)
+    if (playing_ && !moments_ && state_ == PlayerState::Ended && reader_ && fileIndex_ < last)
         atEndOfFile();
 }
 
@@ -353,6 +391,7 @@ void PlayerLoop::show(const ReadResult &result)
     shown.stretchMs = shownStretchMs_;
     shown.recordingPath = stretch_.path(fileIndex_);
     shown.positionMs = result.positionMs;
+    shown.momentMs = showingMomentMs_;
     mailbox_.post(std::move(shown));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/MomentClock.h"
 #include "playback/PlaybackClock.h"
 #include "playback/PlaybackStretch.h"
 #include "playback/RecordingReader.h"
@@ -45,6 +46,10 @@ public:
     PlayerLoop(PlaybackStretch stretch, ShownFrameMailbox &mailbox, FrameSlot *slot, PlayerEvents events,
                int growthTimeoutMs);
 
+    // While playing, show what `clock` says instead of keeping a clock of
+    // our own: set before run(); the clock must outlive the loop.
+    void followClock(std::shared_ptr<const MomentClock> clock) { moments_ = std::move(clock); }
+
     void run();
 
     // Commands, from any thread. A newer seek replaces one not yet carried out.
@@ -69,6 +74,7 @@ private:
     void apply(const Commands &commands);
 
     void tick();
+    void followMoments();
     void waitForMore();
     void atEndOfFile();
     void step(int direction);
@@ -105,6 +111,8 @@ private:
     int fileIndex_ = -1;
     std::unique_ptr<RecordingReader> lastFileReader_; // for the stretch's length while another file plays
     PlaybackClock clock_;
+    std::shared_ptr<const MomentClock> moments_; // the grid's clock, when one is followed
+    qint64 showingMomentMs_ = 0;                 // the moment the frame being shown is for
     bool playing_ = false;
     PlayerState state_ = PlayerState::Idle;
     SharedFrame shownFrame_;

@@ -17,6 +17,7 @@ struct ShownFrame
     qint64 stretchMs = 0;    // from the stretch's first recording's start
     QString recordingPath;   // the file it comes from
     qint64 positionMs = 0;   // from that file's first frame
+    qint64 momentMs = 0;     // with a followed clock: the moment (since the epoch) it was shown for
 };
 
 // Latest-value hand-over of shown frames from the decoding thread to the

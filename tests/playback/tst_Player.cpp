@@ -1,6 +1,7 @@
 #include "IndexedRecording.h"
 
 #include "common/FrameSlots.h"
+#include "common/SteadyClock.h"
 #include "playback/Player.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <array>
+#include <memory>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -79,12 +83,15 @@ private slots:
     void speedsMoveTheClock();
     void growingRecordingPlaysToWithinASecondOfItsEnd();
     void unreadableFilesAreReportedAndPassedOver();
+    void playersOnOneClockShowOneMoment_data();
+    void playersOnOneClockShowOneMoment();
 
 private:
     QTemporaryDir dir_;
     QString first_;  // frames 0 to 89, from noon
     QString second_; // frames 90 to 179, from 12:00:03
     QString whole_;  // frames 0 to 179 in one file, elsewhere
+    QStringList grid_; // cameras 1 to 4: one minute each, camera N's from 12:00:0N
 };
 
 void PlayerTest::initTestCase()
@@ -102,6 +109,15 @@ void PlayerTest::initTestCase()
     QVERIFY2(writeIndexedRecording(whole_, 0, 180, &error), qPrintable(error));
     for (const QString &path : {first_, second_, whole_})
         makeOld(path);
+
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("grid")));
+    const QString minute = dir_.filePath(QStringLiteral("minute.mpg"));
+    QVERIFY2(writeIndexedRecording(minute, 0, 60 * indexedFrameRate, &error, 300), qPrintable(error));
+    for (int camera = 1; camera <= 4; ++camera) {
+        grid_ << dir_.filePath(QString("grid/2024010112000%1_%1.mpg").arg(camera));
+        QVERIFY(QFile::copy(minute, grid_.last()));
+        makeOld(grid_.last());
+    }
 }
 
 // Given only the first file, the player finds the second in the folder and
@@ -293,6 +309,78 @@ void PlayerTest::unreadableFilesAreReportedAndPassedOver()
     nothing.play();
     QTRY_VERIFY_WITH_TIMEOUT(none.states.contains(PlayerState::Ended), 10000);
     QVERIFY(none.seen.isEmpty());
+}
+
+
+void PlayerTest::playersOnOneClockShowOneMoment_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("8x") << 8.0;
+}
+
+// Four cameras' players following one clock, as the review grid plays them:
+// for every moment of the clock that all four showed, their frames were
+// recorded within one frame's time of each other and of that moment, before
+// and after a seek of all four. With a clock each, at 8x they would be a
+// shown frame (eight recorded frames) apart.
+void PlayerTest::playersOnOneClockShowOneMoment()
+{
+    QFETCH(double, speed);
+    auto clock = std::make_shared<MomentClock>();
+    clock->setSpeed(speed, 0);
+    std::array<std::unique_ptr<Player>, 4> players;
+    for (int camera = 1; camera <= 4; ++camera) {
+        players[camera - 1] = std::make_unique<Player>();
+        players[camera - 1]->setMomentClock(clock);
+        players[camera - 1]->open({grid_[camera - 1]});
+    }
+    // Every clock moment each player showed, with the time its frame was recorded.
+    std::array<QHash<qint64, qint64>, 4> shownFor;
+    const auto playFrom = [&](const QDateTime &moment, int forMs) {
+        clock->setRunning(false, steadyNowNs());
+        clock->set(moment.toMSecsSinceEpoch(), steadyNowNs());
+        for (auto &player : players) {
+            player->seek(moment);
+            player->play();
+        }
+        clock->setRunning(true, steadyNowNs());
+        QElapsedTimer played;
+        played.start();
+        while (played.elapsed() < forMs) {
+            for (int i = 0; i < 4; ++i) {
+                const ShownFrame shown = players[i]->lastShownFrame();
+                if (shown.frame && shown.momentMs != 0)
+                    shownFor[i].insert(shown.momentMs, shown.shownAt.toMSecsSinceEpoch());
+            }
+            QTest::qWait(5);
+        }
+    };
+    playFrom(noon.addSecs(5), 3000);
+    playFrom(noon.addSecs(8), 3000); // a seek of all four, as a click on the timeline
+    for (auto &player : players)
+        player->stop();
+
+    const qint64 frameMs = 1000 / indexedFrameRate + 1;
+    int common = 0;
+    for (auto moment = shownFor[0].cbegin(); moment != shownFor[0].cend(); ++moment) {
+        qint64 earliest = moment.value();
+        qint64 latest = moment.value();
+        bool inAll = true;
+        for (int i = 1; i < 4 && inAll; ++i) {
+            inAll = shownFor[i].contains(moment.key());
+            earliest = std::min(earliest, shownFor[i].value(moment.key()));
+            latest = std::max(latest, shownFor[i].value(moment.key()));
+        }
+        if (!inAll)
+            continue;
+        ++common;
+        QVERIFY2(latest - earliest < frameMs, qPrintable(QString("%1 ms apart").arg(latest - earliest)));
+        QVERIFY2(earliest <= moment.key() && moment.key() - latest < frameMs,
+                 qPrintable(QString("moment %1, frames %2 to %3").arg(moment.key()).arg(earliest).arg(latest)));
+    }
+    // Six seconds at a tick of 30 ms: most ticks are seen by all four.
+    QVERIFY2(common >= 100, qPrintable(QString("%1 moments shown by all four").arg(common)));
 }
 
 QTEST_GUILESS_MAIN(PlayerTest)

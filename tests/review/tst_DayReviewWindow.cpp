@@ -7,6 +7,7 @@
 #include "catalogue/Tdbhouse.h"
 #include "monitor/ui/ImageView.h"
 #include "review/ui/DayReviewWindow.h"
+#include "review/ui/PlayerControls.h"
 #include "timeline/ui/TimelineView.h"
 
 #include <QLabel>
@@ -82,6 +83,17 @@ void DayReviewWindowTest::dayPlaysAndExports()
     // They play on.
     QTRY_VERIFY_WITH_TIMEOUT(pictureIndex(window.view(1)->picture()) >= first + 15, 3000);
     QTRY_VERIFY_WITH_TIMEOUT(pictureIndex(window.view(2)->picture()) >= first + 15, 3000);
+    // A step pauses the grid and moves every camera to the next frame of one moment.
+    emit window.controls()->stepForward();
+    QTest::qWait(300); // settled
+    QCOMPARE(pictureIndex(window.view(1)->picture()), pictureIndex(window.view(2)->picture()));
+    const int stepped = pictureIndex(window.view(1)->picture());
+    emit window.controls()->stepForward();
+    QTRY_COMPARE(pictureIndex(window.view(1)->picture()), stepped + 1);
+    QTRY_COMPARE(pictureIndex(window.view(2)->picture()), stepped + 1);
+    emit window.controls()->stepBack();
+    QTRY_COMPARE(pictureIndex(window.view(1)->picture()), stepped);
+    QTRY_COMPARE(pictureIndex(window.view(2)->picture()), stepped);
 
     QSignalSpy finished(&window, &DayReviewWindow::exportFinished);
     emit window.timeline()->stretchSelected(1, moment("10:00:02"), moment("10:00:05"));

@@ -1,6 +1,7 @@
 #include "review/ui/DayReviewWindow.h"
 
 #include "common/AppError.h"
+#include "common/SteadyClock.h"
 #include "monitor/ui/ImageView.h"
 #include "review/DayLoader.h"
 #include "review/ui/PlayerControls.h"
@@ -55,6 +56,7 @@ DayReviewWindow::DayReviewWindow(Tdbhouse &catalogue, const QString &exportFolde
         views_[camera - 1] = view;
         grid->addWidget(view, (camera - 1) / 2, (camera - 1) % 2);
         players_[camera - 1] = std::make_unique<Player>();
+        players_[camera - 1]->setMomentClock(moments_);
         connect(players_[camera - 1].get(), &Player::frameShown, this, [this, camera] { showNewestFrame(camera); });
     }
     controls_ = new PlayerControls(this);
@@ -80,13 +82,16 @@ DayReviewWindow::DayReviewWindow(Tdbhouse &catalogue, const QString &exportFolde
     connect(exportButton_, &QPushButton::clicked, this, &DayReviewWindow::exportChosenStretch);
     connect(controls_, &PlayerControls::playToggled, this, [this] {
         playing_ = !playing_;
+        moments_->setRunning(playing_, steadyNowNs());
         forEachPlayer([this](Player &player) { playing_ ? player.play() : player.pause(); });
         controls_->showState(playing_ ? PlayerState::Playing : PlayerState::Paused);
     });
-    connect(controls_, &PlayerControls::stepForward, this, [this] { forEachPlayer(&Player::stepForward); });
-    connect(controls_, &PlayerControls::stepBack, this, [this] { forEachPlayer(&Player::stepBack); });
-    connect(controls_, &PlayerControls::speedChosen, this,
-            [this](double speed) { forEachPlayer([speed](Player &player) { player.setSpeed(speed); }); });
+    connect(controls_, &PlayerControls::stepForward, this, [this] { stepAll(1); });
+    connect(controls_, &PlayerControls::stepBack, this, [this] { stepAll(-1); });
+    connect(controls_, &PlayerControls::speedChosen, this, [this](double speed) {
+        moments_->setSpeed(speed, steadyNowNs());
+        forEachPlayer([speed](Player &player) { player.setSpeed(speed); });
+    });
     showDay(date_->date());
 }
 
@@ -105,6 +110,29 @@ void DayReviewWindow::forEachPlayer(const std::function<void(Player &)> &command
     for (int camera = 1; camera <= DayTimeline::cameras; ++camera)
         if (opened_[camera - 1])
             command(*players_[camera - 1]);
+}
+
+void DayReviewWindow::stepAll(int direction)
+{
+    const qint64 now = steadyNowNs();
+    if (playing_) {
+        playing_ = false;
+        moments_->setRunning(false, now);
+        forEachPlayer(&Player::pause);
+        controls_->showState(PlayerState::Paused);
+    }
+    // From the frame the leading camera shows to the one after or before it:
+    // frames are 33 or 34 ms apart at 30 a second, so 34 ms on lands in the
+    // next one's span and 1 ms back in the previous one's.
+    qint64 moment = moments_->momentMsAt(now);
+    if (const std::optional<int> lead = leadingCamera()) {
+        const ShownFrame shown = players_[*lead - 1]->lastShownFrame();
+        if (shown.frame)
+            moment = shown.shownAt.toMSecsSinceEpoch();
+    }
+    moment += direction > 0 ? 34 : -1;
+    moments_->set(moment, now);
+    forEachPlayer([moment](Player &player) { player.seek(QDateTime::fromMSecsSinceEpoch(moment)); });
 }
 
 void DayReviewWindow::showDay(const QDate &day)
@@ -144,6 +172,8 @@ void DayReviewWindow::showDay(const QDate &day)
 void DayReviewWindow::playAt(const QDateTime &moment)
 {
     timeline_->setCursor(moment);
+    moments_->setRunning(false, steadyNowNs());
+    moments_->set(moment.toMSecsSinceEpoch(), steadyNowNs());
     for (int camera = 1; camera <= DayTimeline::cameras; ++camera) {
         Player &player = *players_[camera - 1];
         const std::optional<TimelineMoment> found = day_.momentAt(camera, moment);
@@ -159,6 +189,7 @@ void DayReviewWindow::playAt(const QDateTime &moment)
     }
     playing_ = true;
     forEachPlayer([](Player &player) { player.play(); });
+    moments_->setRunning(true, steadyNowNs());
     controls_->showState(PlayerState::Playing);
 }
 
@@ -173,16 +204,18 @@ void DayReviewWindow::showNewestFrame(int camera)
         return;
     seeking.reset();
     views_[camera - 1]->setPicture(shown->frame->picture);
-    // The first camera that plays leads the cursor and the time shown.
-    for (int first = 1; first <= DayTimeline::cameras; ++first) {
-        if (!opened_[first - 1])
-            continue;
-        if (first == camera) {
-            timeline_->setCursor(shown->shownAt);
-            controls_->showPosition(shown->stretchMs, shown->shownAt);
-        }
-        break;
+    if (leadingCamera() == camera) {
+        timeline_->setCursor(shown->shownAt);
+        controls_->showPosition(shown->stretchMs, shown->shownAt);
     }
+}
+
+std::optional<int> DayReviewWindow::leadingCamera() const
+{
+    for (int camera = 1; camera <= DayTimeline::cameras; ++camera)
+        if (opened_[camera - 1])
+            return camera;
+    return std::nullopt;
 }
 
 void DayReviewWindow::exportChosenStretch()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/MomentClock.h"
 #include "playback/Player.h"
 #include "review/ClipChoice.h"
 #include "timeline/DayTimeline.h"
@@ -22,7 +23,8 @@ class Tdbhouse;
 class TimelineView;
 
 // "录像回放": a day of the four cameras on a timeline; a click plays every
-// camera from that moment in a 2x2 grid, all at one speed; a stretch of one
+// camera from that moment in a 2x2 grid, all following one clock, so the four
+// show the same moment at every speed and after every step; a stretch of one
 // camera chosen with Shift-drag is exported to an MP4 file, off the window's
 // thread, with its progress and a cancel.
 class DayReviewWindow : public QDialog
@@ -58,12 +60,17 @@ signals:
 private:
     void showNewestFrame(int camera);
     void forEachPlayer(const std::function<void(Player &)> &command);
+    // The first camera that plays: it leads the cursor, the time shown and the steps.
+    std::optional<int> leadingCamera() const;
+    // Pauses the grid and shows every camera one frame on or back.
+    void stepAll(int direction);
 
     Tdbhouse &catalogue_;
     QString exportFolder_;
     ClipTargetChooser chooseTarget_;
     DayTimeline day_;
     std::optional<ClipChoice> chosen_;
+    std::shared_ptr<MomentClock> moments_ = std::make_shared<MomentClock>();
     std::array<std::unique_ptr<Player>, DayTimeline::cameras> players_;
     std::array<ImageView *, DayTimeline::cameras> views_{};
     std::array<bool, DayTimeline::cameras> opened_{};
