@@ -449,9 +449,11 @@ ReadResult RecordingReader::deliver(Decoded decoded)
     if (decoded.timestamp == currentTs_ && currentFrame_)
         return currentResult();
     auto frame = std::make_shared<CameraFrame>();
-    frame->picture = converter_.convert(*decoded.frame);
-    if (frame->picture.isNull())
+    // Converted here, on the player's thread: every frame delivered is shown.
+    const QImage picture = rgbPictureOf(*decoded.frame, QSize(decoded.frame->width, decoded.frame->height));
+    if (picture.isNull())
         return failure(QStringLiteral("无法转换画面"));
+    frame->picture = picture;
     // The recordings' form is the decoder's own picture, shared, not copied.
     if (decoded.frame->format == AV_PIX_FMT_YUV420P && decoded.frame->color_range != AVCOL_RANGE_JPEG)
         frame->recorded = std::move(decoded.frame);

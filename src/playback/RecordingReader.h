@@ -2,7 +2,7 @@
 
 #include "common/CameraFrame.h"
 #include "common/FfmpegHandles.h"
-#include "playback/PictureConverter.h"
+#include "common/PictureScaler.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -120,7 +120,6 @@ private:
     PacketPtr heldPacket_;
     bool holdingPacket_ = false;
     FramePtr scratch_;
-    PictureConverter converter_;
 
     int streamIndex_ = -1;
     AVRational timeBase_{1, 90000};
