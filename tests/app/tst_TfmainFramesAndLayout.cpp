@@ -219,16 +219,25 @@ void FramesAndLayoutTest::designRectanglesScaleWithThePanel()
              QRect(990, 652, 968, 584));
 }
 
+namespace {
+// Starts monitoring one virtual camera, the program's own test pattern.
+void startWithVirtualCamera(MainWindowFixture &f, SystemCaptureBackend &virtualCameras, bool motion = true)
+{
+    f.services.captureBackend = &virtualCameras;
+    f.makeWindow();
+    f.settings->strstsl = "1";
+    f.settings->motion.enabled = motion;
+    f.window->show();
+    f.window->FormActivate();
+    f.window->BitBtn10Click();
+}
+} // namespace
+
 void FramesAndLayoutTest::virtualCameraFrameReachesSlotAndPane()
 {
     MainWindowFixture f;
     SystemCaptureBackend virtualCameras(1);
-    f.services.captureBackend = &virtualCameras;
-    f.makeWindow();
-    f.settings->strstsl = "1";
-    f.window->show();
-    f.window->FormActivate();
-    f.window->BitBtn10Click();
+    startWithVirtualCamera(f, virtualCameras);
     QVERIFY(f.window->cameraOpened(1));
     QTRY_VERIFY_WITH_TIMEOUT(!f.window->frameSlots().slot(1).current().isNull(), 10000);
     const QImage slot = f.window->frameSlots().slot(1).current();
@@ -248,13 +257,7 @@ void FramesAndLayoutTest::hiddenWindowConvertsNoPictureForShowing()
 {
     MainWindowFixture f;
     SystemCaptureBackend virtualCameras(1);
-    f.services.captureBackend = &virtualCameras;
-    f.makeWindow();
-    f.settings->strstsl = "1";
-    f.settings->motion.enabled = false;
-    f.window->show();
-    f.window->FormActivate();
-    f.window->BitBtn10Click();
+    startWithVirtualCamera(f, virtualCameras, false);
     QTRY_VERIFY_WITH_TIMEOUT(!f.window->displayArea()->pane(1)->picture().isNull(), 10000);
 
     f.window->hide();
