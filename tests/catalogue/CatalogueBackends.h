@@ -67,7 +67,9 @@ struct CatalogueUnderTest
         if (!onServer()) {
             if (!QFileInfo::exists(sandbox.databasePath()))
                 sandbox.makeCatalogue();
-            house.openCatalogue(sandbox.folder());
+            CatalogueOptions local;
+            local.workstation = workstation;
+            house.openCatalogue(sandbox.folder(), local);
             *why = house.adoacccon.lastFailure();
             return house.adoacccon.isOpen();
         }

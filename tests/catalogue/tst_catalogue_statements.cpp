@@ -155,23 +155,31 @@ void CatalogueStatementsTest::dateRangeQuery_data()
     QTest::addColumn<QDateTime>("rq1");
     QTest::addColumn<std::optional<int>>("wjid");
     QTest::addColumn<QStringList>("expectedNames");
+    QTest::addColumn<std::optional<QString>>("workstation");
 
     const std::optional<int> allCameras;
+    const std::optional<QString> anyWorkstation;
     QTest::newRow("single day, all cameras")
         << day("2024-03-05") << day("2024-03-05") << allCameras
-        << QStringList{"20240305000000_1.mpg", "20240305101010_2.mpg", "20240305235959_1.mpg"};
+        << QStringList{"20240305000000_1.mpg", "20240305101010_2.mpg", "20240305235959_1.mpg"} << anyWorkstation;
     QTest::newRow("single day, camera 1")
         << day("2024-03-05") << day("2024-03-05") << std::optional<int>(1)
-        << QStringList{"20240305000000_1.mpg", "20240305235959_1.mpg"};
+        << QStringList{"20240305000000_1.mpg", "20240305235959_1.mpg"} << anyWorkstation;
     QTest::newRow("single day, camera without rows")
-        << day("2024-03-05") << day("2024-03-05") << std::optional<int>(4) << QStringList{};
+        << day("2024-03-05") << day("2024-03-05") << std::optional<int>(4) << QStringList{} << anyWorkstation;
     QTest::newRow("both end days included")
         << day("2024-03-04") << day("2024-03-06") << std::optional<int>(2)
-        << QStringList{"20240304235959_2.mpg", "20240305101010_2.mpg", "20240306000000_2.mpg"};
-    QTest::newRow("from after to") << day("2024-03-06") << day("2024-03-04") << allCameras << QStringList{};
+        << QStringList{"20240304235959_2.mpg", "20240305101010_2.mpg", "20240306000000_2.mpg"} << anyWorkstation;
+    QTest::newRow("from after to") << day("2024-03-06") << day("2024-03-04") << allCameras << QStringList{} << anyWorkstation;
     QTest::newRow("from with a time after midnight excludes that day")
         << at("2024-03-05 00:00:01") << day("2024-03-06") << allCameras
-        << QStringList{"20240306000000_2.mpg"};
+        << QStringList{"20240306000000_2.mpg"} << anyWorkstation;
+    // Every row is this workstation's (站A).
+    QTest::newRow("this workstation named")
+        << day("2024-03-05") << day("2024-03-05") << std::optional<int>(1)
+        << QStringList{"20240305000000_1.mpg", "20240305235959_1.mpg"} << std::optional<QString>("站A");
+    QTest::newRow("another workstation")
+        << day("2024-03-05") << day("2024-03-05") << allCameras << QStringList{} << std::optional<QString>("站B");
 }
 
 void CatalogueStatementsTest::dateRangeQuery()
@@ -180,6 +188,7 @@ void CatalogueStatementsTest::dateRangeQuery()
     QFETCH(QDateTime, rq1);
     QFETCH(std::optional<int>, wjid);
     QFETCH(QStringList, expectedNames);
+    QFETCH(std::optional<QString>, workstation);
 
     insertAt(*house, "2024-03-04 23:59:59", 2);
     insertAt(*house, "2024-03-05 00:00:00", 1);
@@ -187,7 +196,7 @@ void CatalogueStatementsTest::dateRangeQuery()
     insertAt(*house, "2024-03-05 23:59:59", 1);
     insertAt(*house, "2024-03-06 00:00:00", 2);
 
-    house->queryDateRange(rq0, rq1, wjid);
+    house->queryDateRange(rq0, rq1, wjid, false, workstation);
     QStringList names;
     for (house->qwjcx.first(); !house->qwjcx.atEnd(); house->qwjcx.next())
         names.append(house->qwjcx.textField(QStringLiteral("wjmc")));
