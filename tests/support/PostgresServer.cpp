@@ -118,12 +118,20 @@ bool PostgresServer::initialise(QString *why)
                               "the test set-up installs the package postgresql");
         return false;
     }
-    folder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kamvist-pg-XXXXXX"));
+    asPostgresUser_ = ::geteuid() == 0;
+    // Under root the folder must be reachable by the server's user, which
+    // root's own temporary folder may not be; /tmp always is.
+    const QString base = asPostgresUser_ ? QStringLiteral("/tmp") : QDir::tempPath();
+    folder_ = std::make_unique<QTemporaryDir>(base + QStringLiteral("/kamvist-pg-XXXXXX"));
     if (!folder_->isValid()) {
         *why = QStringLiteral("cannot make a temporary folder: %1").arg(folder_->errorString());
         return false;
     }
-    asPostgresUser_ = ::geteuid() == 0;
+    // A socket's path has room for 107 bytes.
+    if (QFile::encodeName(folder_->path()).size() > 90) {
+        *why = QStringLiteral("the temporary folder's path is too long for a socket: %1").arg(folder_->path());
+        return false;
+    }
     if (asPostgresUser_) {
         // initdb refuses root: the cluster belongs to the server's own user.
         const passwd *user = ::getpwnam(serverUser.toLocal8Bit().constData());
