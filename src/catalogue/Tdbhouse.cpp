@@ -174,6 +174,17 @@ qint64 Tdbhouse::existingRowId(const QString &strpath)
     return id;
 }
 
+QString Tdbhouse::workstationOf(const CatalogueQuery &row) const
+{
+    const QString recordedBy = onServer() ? row.textField(QStringLiteral("workstation")) : QString();
+    return recordedBy.isEmpty() ? workstation() : recordedBy;
+}
+
+QString Tdbhouse::localPathOf(const CatalogueQuery &row) const
+{
+    return pathOnThisWorkstation(adoacccon.options(), workstationOf(row), row.textField(QStringLiteral("strpath")));
+}
+
 void Tdbhouse::withdrawQueuedRecording(const QString &strpath)
 {
     if (!onServer() || !serverQueue_)

@@ -85,6 +85,12 @@ public:
 
     // This workstation's name, as its rows carry it.
     QString workstation() const { return adoacccon.workstation(); }
+    // The workstation that recorded the current row of a result (of qwjcx,
+    // qyp, ...); this one on the local file.
+    QString workstationOf(const CatalogueQuery &row) const;
+    // Where the current row's recording is reached here: another
+    // workstation's path through this one's path mappings, an own path as it is.
+    QString localPathOf(const CatalogueQuery &row) const;
     bool onServer() const { return adoacccon.onServer(); }
     // Rows waiting for the server (0 on the local file), for the status line.
     int queuedRows() const;

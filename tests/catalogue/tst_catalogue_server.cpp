@@ -234,7 +234,9 @@ void CatalogueServerTest::rowsOfTwoWorkstationsAreListedAndFiltered()
     CatalogueSandbox sandboxB;
     Tdbhouse a;
     Tdbhouse b;
-    QVERIFY(openOnServer(a, sandboxA.folder(), serverCatalogue(*server, database, stationA)));
+    CatalogueOptions optionsA = serverCatalogue(*server, database, stationA);
+    optionsA.pathMappings = {{stationB, "/rec/", "/mnt/b/"}};
+    QVERIFY(openOnServer(a, sandboxA.folder(), optionsA));
     QVERIFY(openOnServer(b, sandboxB.folder(), serverCatalogue(*server, database, stationB)));
     insertRecording(a, "2024-03-05 08:00:00", 1);
     insertRecording(b, "2024-03-05 08:10:00", 1);
@@ -262,6 +264,14 @@ void CatalogueServerTest::rowsOfTwoWorkstationsAreListedAndFiltered()
         QCOMPARE(listedNames(a.qwjcx), c.expected);
         QCOMPARE(a.qwjcx_s.rowCount(), c.expected.size());
     }
+
+    // Who recorded each listed row, and where its file is reached from here.
+    a.queryDateRange(day("2024-03-05"), day("2024-03-05"), 1);
+    QCOMPARE(a.workstationOf(a.qwjcx), stationA);
+    QCOMPARE(a.localPathOf(a.qwjcx), QStringLiteral("/rec/20240305080000_1.mpg"));
+    a.qwjcx.next();
+    QCOMPARE(a.workstationOf(a.qwjcx), stationB);
+    QCOMPARE(a.localPathOf(a.qwjcx), QStringLiteral("/mnt/b/20240305081000_1.mpg"));
 
     // The day's review reads one workstation's cameras: this one's unless named.
     auto names = [](const QList<RecordedFile> &files) {

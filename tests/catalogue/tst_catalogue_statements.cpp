@@ -290,6 +290,9 @@ void CatalogueStatementsTest::fieldReadsWithoutRowOrFieldRaise()
     insertAt(*house, "2024-03-05 08:00:00", 1);
     house->queryDateRange(day("2024-03-05"), day("2024-03-05"), std::nullopt);
     QCOMPARE(house->qwjcx.textField(QStringLiteral("STRPATH")), QStringLiteral("/rec/20240305080000_1.mpg"));
+    // This workstation's own row, reached where it was recorded.
+    QCOMPARE(house->workstationOf(house->qwjcx), QStringLiteral("站A"));
+    QCOMPARE(house->localPathOf(house->qwjcx), QStringLiteral("/rec/20240305080000_1.mpg"));
     QVERIFY_THROWS_EXCEPTION(AppError, house->qwjcx.textField(QStringLiteral("wjm")));
     QVERIFY_THROWS_EXCEPTION(AppError, house->qwjcx.integerField(QStringLiteral("wjmc")));
 
