@@ -85,10 +85,10 @@ set(CPACK_KAMVIST_PORTABLE_PROJECT "${CMAKE_BINARY_DIR};Kamvist;portable;/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so dpkg-shlibdeps cannot see them: the catalogue driver,
-# the platform plugins, Qt's Chinese translation, the face for the Chinese texts, the desktop opener.
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the catalogue drivers
+# (the local file, and a catalogue shared on a database server), the platform plugins, Qt's Chinese translation, the face for the Chinese texts, the desktop opener.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-zenhei, xdg-utils")
+    "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, qt6-translations-l10n, fonts-wqy-zenhei, xdg-utils")
 # Its first line comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Kamvist shows one to four USB cameras live in one window, records each of them

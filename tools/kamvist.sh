@@ -10,13 +10,14 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${KAMVIST_BUILD_DIR:-build}
 
 # Debian packages: what the program needs to build and run, and what only the tests need.
-RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libqt6sql6-sqlite
+RUN_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
   libavdevice-dev libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libavutil-dev
   fonts-wqy-zenhei xdg-utils qt6-translations-l10n)
 # cpack's .deb needs dpkg-shlibdeps (dpkg-dev) and file; the packaging test also validates
 # the desktop entry and metainfo, and runs the maintainer scripts under fakeroot.
 PACKAGE_PACKAGES=(dpkg-dev file)
-TEST_PACKAGES=(ffmpeg xvfb xauth sqlite3 "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream fakeroot
+# postgresql: the catalogue tests start a server of their own (initdb, pg_ctl) on a Unix socket.
+TEST_PACKAGES=(ffmpeg xvfb xauth sqlite3 postgresql "${PACKAGE_PACKAGES[@]}" desktop-file-utils appstream fakeroot
                python3-gi gir1.2-gstreamer-1.0 gir1.2-gst-rtsp-server-1.0
                gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly)
 

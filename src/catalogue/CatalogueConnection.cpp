@@ -1,5 +1,8 @@
 #include "catalogue/CatalogueConnection.h"
 
+#include "catalogue/ServerConnection.h"
+#include "catalogue/ServerSchema.h"
+#include "catalogue/ServerWriteQueue.h"
 #include "common/AppError.h"
 #include "common/SharedFolderFiles.h"
 
@@ -35,7 +38,7 @@ QString uniqueConnectionName()
 CatalogueConnection::CatalogueConnection()
     : connectionName_(uniqueConnectionName())
 {
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    QSqlDatabase::addDatabase(dialect_.driverName(), connectionName_);
     lastFailure_ = QStringLiteral("录像目录数据库尚未打开");
 }
 
@@ -50,6 +53,27 @@ void CatalogueConnection::setDatabaseFile(const QString &path)
     databaseFile_ = path;
 }
 
+void CatalogueConnection::useDriver(const QString &driverName)
+{
+    if (database().driverName() == driverName)
+        return;
+    close();
+    QSqlDatabase::removeDatabase(connectionName_);
+    QSqlDatabase::addDatabase(driverName, connectionName_);
+}
+
+void CatalogueConnection::setOptions(const CatalogueOptions &options, ServerWriteQueue *queue)
+{
+    options_ = options;
+    dialect_ = CatalogueDialect(options.backend);
+    queue_ = options.onServer() ? queue : nullptr;
+    useDriver(dialect_.driverName());
+    if (options.onServer()) {
+        QSqlDatabase db = database();
+        configureServerConnection(db, options);
+    }
+}
+
 QSqlDatabase CatalogueConnection::database() const
 {
     return QSqlDatabase::database(connectionName_, false);
@@ -58,6 +82,17 @@ QSqlDatabase CatalogueConnection::database() const
 QString CatalogueConnection::statementFailure(const QSqlError &error) const
 {
     return failureFor(QStringLiteral("读写"), error);
+}
+
+QString CatalogueConnection::failedStatement(const QSqlError &error)
+{
+    const QString text = statementFailure(error);
+    if (onServer() && isConnectionLoss(error)) {
+        close();
+        if (queue_)
+            queue_->markServerAway(text);
+    }
+    return text;
 }
 
 bool CatalogueConnection::isOpen() const
@@ -74,6 +109,8 @@ void CatalogueConnection::close()
 QString CatalogueConnection::failureFor(const QString &step, const QSqlError &error) const
 {
     const QString driverText = error.text().trimmed();
+    if (onServer())
+        return QStringLiteral("%1录像目录%2失败：%3").arg(step, serverDescription(options_), driverText);
     switch (primaryResultCode(error)) {
     case sqliteNotADatabase:
         return QStringLiteral("录像目录文件不是 SQLite 数据库：%1（%2）").arg(databaseFile_, driverText);
@@ -98,6 +135,41 @@ QString CatalogueConnection::checkCatalogueTable(const QSqlDatabase &db) const
 bool CatalogueConnection::open()
 {
     close();
+    return onServer() ? openServer() : openFile();
+}
+
+bool CatalogueConnection::openServer()
+{
+    // While the background writer has not reached the server, a connect
+    // here would only hold the window for the connect timeout.
+    if (queue_ && queue_->serverAway()) {
+        lastFailure_ = QStringLiteral("录像目录服务器暂时无法连接：%1").arg(queue_->problem());
+        return false;
+    }
+    QSqlDatabase db = database();
+    if (!db.open()) {
+        lastFailure_ = failureFor(QStringLiteral("连接"), db.lastError());
+        db.close();
+        if (queue_)
+            queue_->markServerAway(lastFailure_);
+        return false;
+    }
+    // Without a writer (a tool, a test) the schema is brought up to date here.
+    if (!queue_) {
+        try {
+            migrateServerSchema(db);
+        } catch (const AppError &error) {
+            lastFailure_ = error.text();
+            db.close();
+            return false;
+        }
+    }
+    lastFailure_.clear();
+    return true;
+}
+
+bool CatalogueConnection::openFile()
+{
     if (databaseFile_.isEmpty()) {
         lastFailure_ = QStringLiteral("未指定录像目录数据库文件");
         return false;

@@ -86,17 +86,22 @@ QSqlQuery CatalogueQuery::run() const
     QSqlQuery query(connection_.database());
     query.setForwardOnly(true);
     if (!query.prepare(text()))
-        throw AppError(connection_.statementFailure(query.lastError()));
+        throw AppError(connection_.failedStatement(query.lastError()));
     for (const auto &[key, value] : std::as_const(parameters_))
         query.bindValue(key, value);
     if (!query.exec())
-        throw AppError(connection_.statementFailure(query.lastError()));
+        throw AppError(connection_.failedStatement(query.lastError()));
     return query;
 }
 
 qint64 CatalogueQuery::execute()
 {
-    return run().lastInsertId().toLongLong();
+    QSqlQuery query = run();
+    // An insert on the server hands its new id back as a row ("returning
+    // iid"); none when the row was there already. The local driver reports it.
+    if (query.isSelect())
+        return query.next() ? query.value(0).toLongLong() : 0;
+    return query.lastInsertId().toLongLong();
 }
 
 void CatalogueQuery::open()
@@ -118,7 +123,7 @@ void CatalogueQuery::open()
         rows.append(row);
     }
     if (query.lastError().isValid())
-        throw AppError(connection_.statementFailure(query.lastError()));
+        throw AppError(connection_.failedStatement(query.lastError()));
 
     isOpen_ = true;
     replaceResultSet(std::move(names), std::move(rows));

@@ -1,5 +1,7 @@
 #include "catalogue/MotionEventStore.h"
 
+#include "catalogue/CatalogueConnection.h"
+
 namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
@@ -11,8 +13,13 @@ QString kindText(StoredEvent::Kind kind)
 
 } // namespace
 
-MotionEventStore::MotionEventStore(CatalogueConnection &connection) : query_(connection)
+MotionEventStore::MotionEventStore(CatalogueConnection &connection) : connection_(connection), query_(connection)
 {
+}
+
+void MotionEventStore::forgetTable()
+{
+    hasTable_.reset();
 }
 
 bool MotionEventStore::hasTable()
@@ -21,7 +28,7 @@ bool MotionEventStore::hasTable()
         return *hasTable_;
     query_.close();
     query_.clearText();
-    query_.addLine(QStringLiteral("select name from sqlite_master where type='table' and name='motion_events'"));
+    query_.addLine(connection_.dialect().tableExistsQuery(QStringLiteral("motion_events")));
     query_.open();
     query_.first();
     hasTable_ = !query_.atEnd();
@@ -34,14 +41,11 @@ void MotionEventStore::makeTable()
     if (hasTable())
         return;
     query_.close();
-    query_.clearText();
-    query_.addLine(QStringLiteral("create table if not exists motion_events (id integer primary key autoincrement,"));
-    query_.addLine(QStringLiteral(" wjid integer, recording integer, kind text, start text, ending text,"));
-    query_.addLine(QStringLiteral(" peak real, thumbnail blob, open integer not null default 0)"));
-    query_.execute();
-    query_.clearText();
-    query_.addLine(QStringLiteral("create index if not exists motion_events_recording on motion_events(recording)"));
-    query_.execute();
+    for (const QString &statement : connection_.dialect().makeMotionEventsTable()) {
+        query_.clearText();
+        query_.addLine(statement);
+        query_.execute();
+    }
     hasTable_ = true;
 }
 
@@ -51,7 +55,8 @@ qint64 MotionEventStore::add(const StoredEvent &event)
     query_.close();
     query_.clearText();
     query_.addLine(QStringLiteral("insert into motion_events(wjid,recording,kind,start,ending,peak,thumbnail,open)"));
-    query_.addLine(QStringLiteral(" values(:wjid,:recording,:kind,:start,:ending,:peak,:thumbnail,:open)"));
+    query_.addLine(QStringLiteral(" values(:wjid,:recording,:kind,:start,:ending,:peak,:thumbnail,:open)")
+                   + connection_.dialect().returningId(QStringLiteral("id")));
     query_.bindInteger(QStringLiteral("wjid"), event.camera);
     query_.bindInteger(QStringLiteral("recording"), event.recording);
     query_.bindText(QStringLiteral("kind"), kindText(event.kind));
@@ -85,6 +90,11 @@ void MotionEventStore::closeOpenEvents()
     query_.close();
     query_.clearText();
     query_.addLine(QStringLiteral("update motion_events set open=0 where open<>0"));
+    // Several workstations share a server: each closes only what it left open.
+    if (connection_.onServer()) {
+        query_.addLine(QStringLiteral(" and recording in (select iid from avib where workstation= :workstation)"));
+        query_.bindText(QStringLiteral("workstation"), connection_.workstation());
+    }
     query_.execute();
 }
 

@@ -32,8 +32,8 @@ struct StoredEvent
 };
 
 // The events in a table of their own beside the recording rows
-// (`motion_events`), made on the first event, so a catalogue that has never
-// had one is left exactly as it was. Times are kept to the millisecond as
+// (`motion_events`), made on the first event, so a catalogue file that has
+// never had one is left exactly as it was (on a server the schema has it). Times are kept to the millisecond as
 // text, so text order is time order. Failures raise AppError.
 class MotionEventStore
 {
@@ -55,12 +55,15 @@ public:
     bool anyTable() { return hasTable(); }
     // Goes with its recording's row.
     void deleteEventsOf(qint64 recording);
+    // The catalogue was opened anew (another file or a server): look for the table again.
+    void forgetTable();
 
 private:
     // False when the table does not exist (yet): nothing to read or delete.
     bool hasTable();
     void makeTable();
 
+    CatalogueConnection &connection_;
     CatalogueQuery query_;
     // Looked up once: only this program makes the table, and it knows when.
     std::optional<bool> hasTable_;

@@ -189,7 +189,10 @@ void RecordingChannel::discardEmptyRecording()
     const bool empty = !missing && S_ISREG(status.st_mode) && status.st_size == 0 && ::unlink(path.constData()) == 0;
     if ((missing || empty) && rowId_ >= 0 && dbhouse_) {
         try {
-            dbhouse_->deleteById(dbhouse_->qdel, rowId_);
+            if (rowId_ > 0)
+                dbhouse_->deleteById(dbhouse_->qdel, rowId_);
+            else
+                dbhouse_->withdrawQueuedRecording(outputPath_); // its row had no id yet
         } catch (const AppError &) {
             // The row stays, naming a file that is not there; the browser says so when it is played.
         }

@@ -109,7 +109,9 @@ public:
     QString inputOptions() const;
     QString outputOptions() const;
     bool isRecording() const { return FFEncoder.isWorking(); }
-    // The catalogue row of the file being recorded into; 0 when not recording.
+    // The catalogue row of the file being recorded into; 0 when not recording,
+    // and 0 while its row waits in the catalogue server's queue (no id yet:
+    // that recording's motion events are not kept).
     qint64 catalogueRow() const { return isRecording() && rowId_ > 0 ? rowId_ : 0; }
     // Why the last recording could not start or broke off; empty once frames flow.
     QString failure() const { return failure_; }
@@ -138,7 +140,7 @@ private:
     QString frameRate_ = QStringLiteral("30/1");
     Tdbhouse *dbhouse_ = nullptr;
     QString outputPath_;
-    qint64 rowId_ = -1;            // the row of outputPath_
+    qint64 rowId_ = -1;            // the row of outputPath_; 0 while it waits for the catalogue server
     bool quiet_ = false;           // the current recording was started by a retry
     QString failure_;
     std::optional<std::pair<quint64, quint64>> outputIdentity_; // device and inode, once frames flow

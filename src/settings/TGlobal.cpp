@@ -1,5 +1,6 @@
 #include "settings/TGlobal.h"
 
+#include "settings/CatalogueSection.h"
 #include "settings/IniFile.h"
 #include "settings/MotionSection.h"
 #include "settings/SettingsKeys.h"
@@ -64,6 +65,10 @@ void TGlobal::LoadSettings()
     networkCamerasInFile_ = count;
     motion = readMotionSection(ini);
     motionInFile_ = ini.hasSection(motionSectionName());
+    catalogue = readCatalogueSection(ini);
+    catalogueInFile_ = ini.hasSection(catalogueSectionName());
+    pathMappingsInFile_ = pathMappingsInFile(ini);
+    passwordInFile_ = catalogueSectionHasPassword(ini);
 }
 
 void TGlobal::SaveSettings()
@@ -87,7 +92,20 @@ void TGlobal::SaveSettings()
     const bool writesMotion = motionInFile_ || motion != MotionOptions{};
     if (writesMotion)
         entries.append(motionSectionEntries(motion));
+    // The catalogue's section likewise, so a settings file of a workstation
+    // on the local file stays byte for byte as it was.
+    const bool writesCatalogue = catalogueInFile_ || catalogue != CatalogueOptions{};
+    if (writesCatalogue) {
+        entries.append(catalogueSectionEntries(catalogue, pathMappingsInFile_));
+        // A password typed into the file by hand is never used, and must not
+        // stay readable by every operator.
+        if (passwordInFile_)
+            entries.append({catalogueSectionName(), cataloguePasswordKey(), QString()});
+    }
     IniFile(IniFileName, storage_).writeEntries(entries);
     networkCamerasInFile_ = int(cameras);
     motionInFile_ = writesMotion;
+    catalogueInFile_ = writesCatalogue;
+    pathMappingsInFile_ = writesCatalogue ? int(std::min<qsizetype>(catalogue.pathMappings.size(), mostPathMappings)) : 0;
+    passwordInFile_ = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CatalogueOptions.h"
 #include "common/MotionOptions.h"
 #include "common/NetworkCamera.h"
 #include "settings/IniStorage.h"
@@ -68,6 +69,10 @@ public:
     // Section [Motion]: Enabled, Sensitivity, Excluded1..Excluded4.
     MotionOptions motion;
 
+    // Section [Catalogue]: the local file or a server, this workstation's
+    // name and where other workstations' recordings are mounted here.
+    CatalogueOptions catalogue;
+
 private:
     std::shared_ptr<IniStorage> storage_;
     // How many network cameras the file held when last read or written: the
@@ -76,6 +81,11 @@ private:
     // Whether the file has a [Motion] section: once it has, it is written
     // at every save, so defaults set again replace what the file says.
     bool motionInFile_ = false;
+    // The same for [Catalogue], with how many path mappings it counted and
+    // whether someone wrote a password into it (emptied at the next save).
+    bool catalogueInFile_ = false;
+    int pathMappingsInFile_ = 0;
+    bool passwordInFile_ = false;
 };
 
 // The one settings object of the program, set by the program entry before the

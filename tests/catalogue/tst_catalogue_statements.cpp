@@ -1,6 +1,7 @@
-// The four catalogue statements, the fixed result set and the grid model.
+// The four catalogue statements, the fixed result set and the grid model,
+// on the local file and on a server.
 
-#include "CatalogueFixture.h"
+#include "CatalogueBackends.h"
 
 #include "common/AppError.h"
 
@@ -17,6 +18,9 @@ class CatalogueStatementsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -39,54 +43,110 @@ private slots:
     void rangeQueryUsesDayIndex();
 
 private:
-    std::optional<CatalogueSandbox> sandbox;
+    // The rows as stored, "sj|drq|wjmc|strpath|wjid", read as another program would.
+    QStringList storedRows() const;
+    // The query plan of a statement on the server, its parameters put in.
+    QString serverPlan(const CatalogueQuery &statement, const QString &workstation) const;
+
+    std::unique_ptr<PostgresServer> server;
+    std::optional<CatalogueUnderTest> catalogue;
     std::optional<Tdbhouse> house;
 };
 
+void CatalogueStatementsTest::initTestCase_data()
+{
+    addBackendRows();
+}
+
+void CatalogueStatementsTest::initTestCase()
+{
+    server = startTestServer();
+    QVERIFY2(server, "the tests' PostgreSQL server did not start");
+}
+
+void CatalogueStatementsTest::cleanupTestCase()
+{
+    server.reset();
+}
+
 void CatalogueStatementsTest::init()
 {
-    sandbox.emplace();
-    sandbox->makeCatalogue();
+    QFETCH_GLOBAL(CatalogueOptions::Backend, backend);
+    catalogue.emplace();
+    catalogue->backend = backend;
     house.emplace();
-    house->openCatalogue(sandbox->folder());
-    QVERIFY(house->adoacccon.isOpen());
+    QString why;
+    QVERIFY2(catalogue->open(*house, server.get(), &why), qPrintable(why));
+    QVERIFY(house->adoacccon.isOpen() || house->onServer());
 }
 
 void CatalogueStatementsTest::cleanup()
 {
     house.reset();
-    sandbox.reset();
+    catalogue.reset();
+}
+
+QStringList CatalogueStatementsTest::storedRows() const
+{
+    const QString columns = QStringLiteral("sj, drq, wjmc, strpath, wjid");
+    if (catalogue->onServer()) {
+        const QString rows = server->psql(catalogue->database,
+                                          QStringLiteral("select %1 from avib order by iid").arg(columns));
+        return rows.split(u'\n', Qt::SkipEmptyParts);
+    }
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(catalogue->sandbox.databasePath());
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("select %1 from avib order by iid").arg(columns));
+            while (query.next()) {
+                QStringList fields;
+                for (int field = 0; field < 5; ++field)
+                    fields << query.value(field).toString();
+                rows << fields.join(u'|');
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return rows;
+}
+
+QString CatalogueStatementsTest::serverPlan(const CatalogueQuery &statement, const QString &workstation) const
+{
+    QString text = statement.text();
+    text.replace(QStringLiteral(":rq0"), QStringLiteral("'2024-03-04 00:00:00'"));
+    text.replace(QStringLiteral(":rq1"), QStringLiteral("'2024-03-10 00:00:00'"));
+    text.replace(QStringLiteral(":wjid"), QStringLiteral("2"));
+    text.replace(QStringLiteral(":workstation"), QLatin1Char('\'') + workstation + QLatin1Char('\''));
+    text.replace(QStringLiteral(":sameworkstation"), QLatin1Char('\'') + workstation + QLatin1Char('\''));
+    return server->psql(catalogue->database, QStringLiteral("explain ") + text);
 }
 
 void CatalogueStatementsTest::insertWritesValuesAsGiven()
 {
-    house->insertRecording(at("2024-03-05 14:07:09"), day("2024-03-05"), QStringLiteral("20240305140709_3.mpg"),
-                           QStringLiteral("/home/雷/录像/20240305140709_3.mpg"), 3);
-    house->insertRecording(at("2024-03-05 14:08:00"), day("2024-03-05"), QStringLiteral("b.mpg"),
-                           QStringLiteral("/r/b.mpg"), 1);
+    const qint64 first = house->insertRecording(at("2024-03-05 14:07:09"), day("2024-03-05"),
+                                                QStringLiteral("20240305140709_3.mpg"),
+                                                QStringLiteral("/home/雷/录像/20240305140709_3.mpg"), 3);
+    const qint64 second = house->insertRecording(at("2024-03-05 14:08:00"), day("2024-03-05"), QStringLiteral("b.mpg"),
+                                                 QStringLiteral("/r/b.mpg"), 1);
+    QVERIFY(first > 0);
+    QVERIFY(second > first);
 
-    // Read back through a plain connection of its own, as stored text.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(sandbox->databasePath());
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("select iid, sj, drq, wjmc, strpath, wjid from avib order by iid")));
-        QVERIFY(query.next());
-        const int firstIid = query.value(0).toInt();
-        QCOMPARE(query.value(1).toString(), QStringLiteral("2024-03-05 14:07:09"));
-        QCOMPARE(query.value(2).toString(), QStringLiteral("2024-03-05 00:00:00"));
-        QCOMPARE(query.value(3).toString(), QStringLiteral("20240305140709_3.mpg"));
-        QCOMPARE(query.value(4).toString(), QStringLiteral("/home/雷/录像/20240305140709_3.mpg"));
-        QCOMPARE(query.value(5).toInt(), 3);
-        QVERIFY(query.next());
-        QVERIFY(query.value(0).toInt() > firstIid);
-        QVERIFY(!query.next());
+    // Read back as another program sees them, as stored text.
+    QCOMPARE(storedRows(), (QStringList{"2024-03-05 14:07:09|2024-03-05 00:00:00|20240305140709_3.mpg|"
+                                        "/home/雷/录像/20240305140709_3.mpg|3",
+                                        "2024-03-05 14:08:00|2024-03-05 00:00:00|b.mpg|/r/b.mpg|1"}));
+    if (catalogue->onServer()) {
+        // Each row carries the workstation that recorded it, and the ids given back are the rows' own.
+        QCOMPARE(server->psql(catalogue->database, QStringLiteral("select iid, workstation from avib order by iid")),
+                 QStringLiteral("%1|站A\n%2|站A").arg(first).arg(second));
+        QCOMPARE(house->queuedRows(), 0);
+    } else {
+        QCOMPARE(house->qins.text(), QStringLiteral("insert into avib(sj,drq,wjmc,strpath,wjid) \n"
+                                                    " values(:sj,:drq,:wjmc,:strpath,:wjid)"));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-
-    QCOMPARE(house->qins.text(), QStringLiteral("insert into avib(sj,drq,wjmc,strpath,wjid) \n"
-                                                " values(:sj,:drq,:wjmc,:strpath,:wjid)"));
 }
 
 void CatalogueStatementsTest::dateRangeQuery_data()
@@ -95,23 +155,31 @@ void CatalogueStatementsTest::dateRangeQuery_data()
     QTest::addColumn<QDateTime>("rq1");
     QTest::addColumn<std::optional<int>>("wjid");
     QTest::addColumn<QStringList>("expectedNames");
+    QTest::addColumn<std::optional<QString>>("workstation");
 
     const std::optional<int> allCameras;
+    const std::optional<QString> anyWorkstation;
     QTest::newRow("single day, all cameras")
         << day("2024-03-05") << day("2024-03-05") << allCameras
-        << QStringList{"20240305000000_1.mpg", "20240305101010_2.mpg", "20240305235959_1.mpg"};
+        << QStringList{"20240305000000_1.mpg", "20240305101010_2.mpg", "20240305235959_1.mpg"} << anyWorkstation;
     QTest::newRow("single day, camera 1")
         << day("2024-03-05") << day("2024-03-05") << std::optional<int>(1)
-        << QStringList{"20240305000000_1.mpg", "20240305235959_1.mpg"};
+        << QStringList{"20240305000000_1.mpg", "20240305235959_1.mpg"} << anyWorkstation;
     QTest::newRow("single day, camera without rows")
-        << day("2024-03-05") << day("2024-03-05") << std::optional<int>(4) << QStringList{};
+        << day("2024-03-05") << day("2024-03-05") << std::optional<int>(4) << QStringList{} << anyWorkstation;
     QTest::newRow("both end days included")
         << day("2024-03-04") << day("2024-03-06") << std::optional<int>(2)
-        << QStringList{"20240304235959_2.mpg", "20240305101010_2.mpg", "20240306000000_2.mpg"};
-    QTest::newRow("from after to") << day("2024-03-06") << day("2024-03-04") << allCameras << QStringList{};
+        << QStringList{"20240304235959_2.mpg", "20240305101010_2.mpg", "20240306000000_2.mpg"} << anyWorkstation;
+    QTest::newRow("from after to") << day("2024-03-06") << day("2024-03-04") << allCameras << QStringList{} << anyWorkstation;
     QTest::newRow("from with a time after midnight excludes that day")
         << at("2024-03-05 00:00:01") << day("2024-03-06") << allCameras
-        << QStringList{"20240306000000_2.mpg"};
+        << QStringList{"20240306000000_2.mpg"} << anyWorkstation;
+    // Every row is this workstation's (站A).
+    QTest::newRow("this workstation named")
+        << day("2024-03-05") << day("2024-03-05") << std::optional<int>(1)
+        << QStringList{"20240305000000_1.mpg", "20240305235959_1.mpg"} << std::optional<QString>("站A");
+    QTest::newRow("another workstation")
+        << day("2024-03-05") << day("2024-03-05") << allCameras << QStringList{} << std::optional<QString>("站B");
 }
 
 void CatalogueStatementsTest::dateRangeQuery()
@@ -120,6 +188,7 @@ void CatalogueStatementsTest::dateRangeQuery()
     QFETCH(QDateTime, rq1);
     QFETCH(std::optional<int>, wjid);
     QFETCH(QStringList, expectedNames);
+    QFETCH(std::optional<QString>, workstation);
 
     insertAt(*house, "2024-03-04 23:59:59", 2);
     insertAt(*house, "2024-03-05 00:00:00", 1);
@@ -127,7 +196,7 @@ void CatalogueStatementsTest::dateRangeQuery()
     insertAt(*house, "2024-03-05 23:59:59", 1);
     insertAt(*house, "2024-03-06 00:00:00", 2);
 
-    house->queryDateRange(rq0, rq1, wjid);
+    house->queryDateRange(rq0, rq1, wjid, false, workstation);
     QStringList names;
     for (house->qwjcx.first(); !house->qwjcx.atEnd(); house->qwjcx.next())
         names.append(house->qwjcx.textField(QStringLiteral("wjmc")));
@@ -221,6 +290,9 @@ void CatalogueStatementsTest::fieldReadsWithoutRowOrFieldRaise()
     insertAt(*house, "2024-03-05 08:00:00", 1);
     house->queryDateRange(day("2024-03-05"), day("2024-03-05"), std::nullopt);
     QCOMPARE(house->qwjcx.textField(QStringLiteral("STRPATH")), QStringLiteral("/rec/20240305080000_1.mpg"));
+    // This workstation's own row, reached where it was recorded.
+    QCOMPARE(house->workstationOf(house->qwjcx), QStringLiteral("站A"));
+    QCOMPARE(house->localPathOf(house->qwjcx), QStringLiteral("/rec/20240305080000_1.mpg"));
     QVERIFY_THROWS_EXCEPTION(AppError, house->qwjcx.textField(QStringLiteral("wjm")));
     QVERIFY_THROWS_EXCEPTION(AppError, house->qwjcx.integerField(QStringLiteral("wjmc")));
 
@@ -236,20 +308,27 @@ void CatalogueStatementsTest::invalidDateParameterRaises()
                                                               QStringLiteral("/r/a.mpg"), 1));
     house->queryDateRange(day("2000-01-01"), day("2100-01-01"), std::nullopt);
     QCOMPARE(house->qwjcx.rowCount(), 0);
+    QCOMPARE(house->queuedRows(), 0); // refused, not queued
 }
 
 void CatalogueStatementsTest::failingStatementRaisesDriverText()
 {
     CatalogueQuery broken(house->adoacccon);
     broken.addLine(QStringLiteral("select * from no_such_table"));
+    const QString driverText = catalogue->onServer() ? QStringLiteral("\"no_such_table\" does not exist")
+                                                     : QStringLiteral("no such table");
     try {
         broken.open();
         QFAIL("a failing statement must raise");
     } catch (const AppError &error) {
-        QVERIFY2(error.text().contains(QStringLiteral("no such table")), qPrintable(error.text()));
+        QVERIFY2(error.text().contains(driverText), qPrintable(error.text()));
     }
     QVERIFY(!broken.isOpen());
+    // A refused statement is no lost connection: the next one runs on it.
     QVERIFY(house->adoacccon.isOpen());
+    QVERIFY(house->serverReachable());
+    insertAt(*house, "2024-03-05 08:00:00", 1);
+    QCOMPARE(storedRows().size(), 1);
 }
 
 // The grid's last column counts each recording's motion events (lost
@@ -270,7 +349,7 @@ void CatalogueStatementsTest::motionColumnAndOnlyWithMotion()
     };
     house->queryDateRange(day("2024-03-05"), day("2024-03-05"), std::nullopt, true);
     QVERIFY(listed().isEmpty());
-    QVERIFY(!house->events.anyTable());
+    QCOMPARE(house->events.anyTable(), catalogue->onServer()); // the server's schema has the table from the start
 
     auto event = [&](qint64 recording, StoredEvent::Kind kind) {
         StoredEvent stored;
@@ -412,6 +491,31 @@ void CatalogueStatementsTest::rangeQueryUsesDayIndex_data()
 void CatalogueStatementsTest::rangeQueryUsesDayIndex()
 {
     QFETCH(std::optional<int>, wjid);
+    if (catalogue->onServer()) {
+        // Two years of four workstations' recordings: the planner takes the
+        // indexes only where they pay, so this is the size at which it shows.
+        // This workstation (站A) reclaims, so only its newest rows are left.
+        QString why;
+        server->psql(catalogue->database,
+                     QStringLiteral("insert into avib(sj,drq,wjmc,strpath,wjid,workstation)"
+                                    " select to_char(t, 'YYYY-MM-DD HH24:MI:SS'), to_char(t, 'YYYY-MM-DD 00:00:00'),"
+                                    " 'x.mpg', '/rec/' || n, 1 + n % 4,"
+                                    " case when n > 190000 then '站A' else '站' || (n % 3) end"
+                                    " from generate_series(1, 200000) as n,"
+                                    " lateral (select timestamp '2023-01-01' + n * interval '5 minutes') as moment(t);"
+                                    " analyze avib"),
+                     &why);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        for (const std::optional<QString> &workstation : {std::optional<QString>(), std::optional<QString>("站1")}) {
+            house->queryDateRange(day("2024-03-04"), day("2024-03-10"), wjid, false, workstation);
+            const QString rangePlan = serverPlan(house->qwjcx, QStringLiteral("站1"));
+            QVERIFY2(rangePlan.contains(QStringLiteral("avib_drq")), qPrintable(rangePlan));
+        }
+        house->openOldestFive();
+        const QString oldestPlan = serverPlan(house->qyp, house->workstation());
+        QVERIFY2(oldestPlan.contains(QStringLiteral("avib_workstation_iid")), qPrintable(oldestPlan));
+        return;
+    }
     house->queryDateRange(day("2024-03-04"), day("2024-03-10"), wjid);
 
     QSqlQuery plan(house->adoacccon.database());

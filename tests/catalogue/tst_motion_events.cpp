@@ -1,4 +1,6 @@
-#include "CatalogueFixture.h"
+// Motion events beside the recording rows, on the local file and on a server.
+
+#include "CatalogueBackends.h"
 #include "catalogue/MotionEventStore.h"
 
 #include <QProcess>
@@ -39,33 +41,62 @@ class MotionEventStoreTest : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { addBackendRows(); }
+    void initTestCase();
+    void cleanupTestCase() { server.reset(); }
+    void init();
     void catalogueWithoutEventsStaysAsItIs();
     void eventsAreKeptPerRecordingAndGoWithIt();
     void deletingARowDeletesItsEvents();
     void openEventIsFinishedOrClosedAtTheNextStart();
+
+private:
+    // Opens house on this test's catalogue.
+    void open(Tdbhouse &house)
+    {
+        QString why;
+        QVERIFY2(catalogue->open(house, server.get(), &why), qPrintable(why));
+    }
+
+    std::unique_ptr<PostgresServer> server;
+    std::optional<CatalogueUnderTest> catalogue;
 };
 
+void MotionEventStoreTest::initTestCase()
+{
+    server = startTestServer();
+    QVERIFY2(server, "the tests' PostgreSQL server did not start");
+}
+
+void MotionEventStoreTest::init()
+{
+    QFETCH_GLOBAL(CatalogueOptions::Backend, backend);
+    catalogue.emplace();
+    catalogue->backend = backend;
+}
+
+// A catalogue file that never had an event stays as it was; on a server the
+// schema has the table from the start.
 void MotionEventStoreTest::catalogueWithoutEventsStaysAsItIs()
 {
-    CatalogueSandbox sandbox;
-    sandbox.makeCatalogue();
-    const QStringList before = tablesOf(sandbox.databasePath());
     Tdbhouse house;
-    house.openCatalogue(sandbox.folder());
+    open(house);
+    const QStringList before = catalogue->onServer() ? QStringList() : tablesOf(catalogue->sandbox.databasePath());
     MotionEventStore store(house.adoacccon);
     QVERIFY(store.eventsOf(1).isEmpty());
     QVERIFY(store.motionCounts({1, 2}).isEmpty());
     store.deleteEventsOf(1);
-    QCOMPARE(tablesOf(sandbox.databasePath()), before);
-    QVERIFY(!before.contains("motion_events"));
+    QCOMPARE(store.anyTable(), catalogue->onServer());
+    if (!catalogue->onServer()) {
+        QCOMPARE(tablesOf(catalogue->sandbox.databasePath()), before);
+        QVERIFY(!before.contains("motion_events"));
+    }
 }
 
 void MotionEventStoreTest::eventsAreKeptPerRecordingAndGoWithIt()
 {
-    CatalogueSandbox sandbox;
-    sandbox.makeCatalogue();
     Tdbhouse house;
-    house.openCatalogue(sandbox.folder());
+    open(house);
     MotionEventStore store(house.adoacccon);
     using Kind = StoredEvent::Kind;
     const StoredEvent later = storedEvent(7, Kind::Motion, "2026-12-12 22:10:05.250", "2026-12-12 22:10:09.900");
@@ -85,16 +116,15 @@ void MotionEventStoreTest::eventsAreKeptPerRecordingAndGoWithIt()
     store.deleteEventsOf(7);
     QVERIFY(store.eventsOf(7).isEmpty());
     QCOMPARE(store.eventsOf(8).size(), 1);
-    QVERIFY(tablesOf(sandbox.databasePath()).contains("avib")); // the recordings' table as it was
+    if (!catalogue->onServer())
+        QVERIFY(tablesOf(catalogue->sandbox.databasePath()).contains("avib")); // the recordings' table as it was
 }
 
 // The browser and the reclaim delete rows by id: the events go with them.
 void MotionEventStoreTest::deletingARowDeletesItsEvents()
 {
-    CatalogueSandbox sandbox;
-    sandbox.makeCatalogue();
     Tdbhouse house;
-    house.openCatalogue(sandbox.folder());
+    open(house);
     insertAt(house, "2026-12-12 22:00:00", 2);
     insertAt(house, "2026-12-12 23:00:00", 2);
     house.events.add(storedEvent(1, StoredEvent::Kind::Motion, "2026-12-12 22:01:00.000", "2026-12-12 22:01:04.000"));
@@ -108,15 +138,15 @@ void MotionEventStoreTest::deletingARowDeletesItsEvents()
 // crash left open is closed by the next run, as it was last written.
 void MotionEventStoreTest::openEventIsFinishedOrClosedAtTheNextStart()
 {
-    CatalogueSandbox sandbox;
-    sandbox.makeCatalogue();
     StoredEvent finished = storedEvent(3, StoredEvent::Kind::Motion, "2026-12-12 22:01:00.000", "2026-12-12 22:01:00.000");
     finished.open = true;
     StoredEvent crashed = storedEvent(3, StoredEvent::Kind::Lost, "2026-12-12 22:02:00.000", "2026-12-12 22:02:00.000");
     crashed.open = true;
     {
         Tdbhouse house;
-        house.openCatalogue(sandbox.folder());
+        open(house);
+        for (const char *moment : {"2026-12-12 21:00:00", "2026-12-12 21:30:00", "2026-12-12 22:00:00"})
+            insertAt(house, moment, 2); // the events are of recording 3
         const qint64 id = house.events.add(finished);
         house.events.add(crashed);
         finished.end = moment("2026-12-12 22:01:07.500");
@@ -127,7 +157,7 @@ void MotionEventStoreTest::openEventIsFinishedOrClosedAtTheNextStart()
     } // the program ends without closing the lost stretch
 
     Tdbhouse house;
-    house.openCatalogue(sandbox.folder());
+    open(house);
     QCOMPARE(house.events.eventsOf(3).at(1).open, true);
     house.events.closeOpenEvents();
     QList<StoredEvent> events = house.events.eventsOf(3);
@@ -137,5 +167,5 @@ void MotionEventStoreTest::openEventIsFinishedOrClosedAtTheNextStart()
     QCOMPARE(events, (QList<StoredEvent>{finished, crashed}));
 }
 
-QTEST_MAIN(MotionEventStoreTest)
+QTEST_GUILESS_MAIN(MotionEventStoreTest)
 #include "tst_motion_events.moc"

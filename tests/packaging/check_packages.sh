@@ -85,7 +85,7 @@ grep -E '(\.db|\.ini|\.mpg|\.bmp)( |$)|/dat/|/zpjpg|/var/' "$work/deb.list" >"$w
 depends=$(dpkg-deb -f "$deb" Depends)
 # Found by dpkg-shlibdeps, then the ones loaded at run time.
 for needed in 'libc6' 'libqt6widgets6' 'libqt6sql6' 'libavcodec[0-9]+' 'libavdevice[0-9]+' 'libswscale[0-9]+' \
-              'libqt6sql6-sqlite' 'qt6-qpa-plugins' 'qt6-translations-l10n' 'fonts-wqy-zenhei' 'xdg-utils'; do
+              'libqt6sql6-sqlite' 'libqt6sql6-psql' 'qt6-qpa-plugins' 'qt6-translations-l10n' 'fonts-wqy-zenhei' 'xdg-utils'; do
   echo "$depends" | grep -Eq "(^|, )$needed( |,|$)" || fail "Depends lacks $needed: $depends"
 done
 # The description says where the operators' data is kept and that purging leaves it.

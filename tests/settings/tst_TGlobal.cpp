@@ -74,6 +74,7 @@ enum class Refusal { PathIsFolder, PathInsideFile, ReadOnlyFile, ReadOnlyFolder 
 
 Q_DECLARE_METATYPE(Refusal)
 Q_DECLARE_METATYPE(MotionSensitivity)
+Q_DECLARE_METATYPE(CatalogueOptions)
 
 class TestTGlobal : public QObject
 {
@@ -99,6 +100,10 @@ private slots:
     void motionOptionsRoundTripInTheirOwnSection();
     void tamperedMotionValuesAreReadSafely_data();
     void tamperedMotionValuesAreReadSafely();
+    void catalogueOptionsRoundTripInTheirOwnSection();
+    void tamperedCatalogueValuesAreClippedOrDropped_data();
+    void tamperedCatalogueValuesAreClippedOrDropped();
+    void passwordTypedIntoTheCatalogueSectionIsNeverKept();
 
 private:
     QTemporaryDir sandbox_;
@@ -558,6 +563,145 @@ void TestTGlobal::tamperedMotionValuesAreReadSafely()
     settings.SaveSettings();
     QVERIFY2(readFile(path).contains("\nExcluded1=" + savedExcluded1 + "\n"), readFile(path));
     QCOMPARE(TGlobal(path).motion, settings.motion);
+}
+
+// The catalogue's section: a workstation on the local file never gets one,
+// so its settings file stays byte for byte as it was; a server with its path
+// mappings goes in and comes back, and mappings taken away leave no folder.
+void TestTGlobal::catalogueOptionsRoundTripInTheirOwnSection()
+{
+    const QString path = sandbox_.filePath("catalogue.ini");
+    writeFile(path, "[judge]\nstrstsl=2\n[Other]\nfoo=bar\n");
+    TGlobal(path).SaveSettings();
+    const QByteArray before = readFile(path);
+    {
+        TGlobal settings(path);
+        QCOMPARE(settings.catalogue, CatalogueOptions{});
+        settings.SaveSettings();
+    }
+    QCOMPARE(readFile(path), before);
+    QVERIFY(!before.contains("[Catalogue]"));
+
+    CatalogueOptions server;
+    server.backend = CatalogueOptions::Backend::PostgreSql;
+    server.host = "192.168.1.10";
+    server.port = 6543;
+    server.database = "kamvist_site";
+    server.user = "counter";
+    server.workstation = "收银台1";
+    server.pathMappings = {{"收银台2", "/srv/kamvist/", "/mnt/counter2/"}, {"仓库", "/data/录像/", "/mnt/store/"}};
+    {
+        TGlobal settings(path);
+        settings.catalogue = server;
+        settings.SaveSettings();
+    }
+    const QByteArray saved = readFile(path);
+    QVERIFY2(saved.startsWith(before), saved);
+    QCOMPARE(saved.mid(before.size()),
+             QByteArray("\n[Catalogue]\nBackend=postgresql\nHost=192.168.1.10\nPort=6543\nDatabase=kamvist_site\n"
+                        "User=counter\nService=\nWorkstation=收银台1\nMappings=2\n"
+                        "MapWorkstation1=收银台2\nMapFrom1=/srv/kamvist/\nMapTo1=/mnt/counter2/\n"
+                        "MapWorkstation2=仓库\nMapFrom2=/data/录像/\nMapTo2=/mnt/store/\n"));
+
+    TGlobal settings(path);
+    QCOMPARE(settings.catalogue, server);
+    settings.catalogue.pathMappings.removeLast();
+    settings.SaveSettings();
+    QVERIFY2(readFile(path).endsWith("Mappings=1\nMapWorkstation1=收银台2\nMapFrom1=/srv/kamvist/\nMapTo1=/mnt/counter2/\n"
+                                     "MapWorkstation2=\nMapFrom2=\nMapTo2=\n"),
+             readFile(path));
+
+    // Back to the local file: the section stays, saying so.
+    settings.catalogue = CatalogueOptions{};
+    settings.SaveSettings();
+    QVERIFY2(readFile(path).contains("[Catalogue]\nBackend=local\nHost=\nPort=5432\nDatabase=kamvist\n"), readFile(path));
+    QCOMPARE(TGlobal(path).catalogue, CatalogueOptions{});
+}
+
+void TestTGlobal::tamperedCatalogueValuesAreClippedOrDropped_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<CatalogueOptions>("expected");
+
+    const CatalogueOptions defaults;
+    CatalogueOptions server;
+    server.backend = CatalogueOptions::Backend::PostgreSql;
+
+    QTest::newRow("unknown backend keeps the local file") << QByteArray("Backend=mysql\n") << defaults;
+    QTest::newRow("backend in any case, with spaces") << QByteArray("Backend=  PostgreSQL \n") << server;
+    QTest::newRow("port out of range")
+        << QByteArray("Port=70000\n") << defaults;
+    QTest::newRow("port zero") << QByteArray("Port=0\n") << defaults;
+    QTest::newRow("port text") << QByteArray("Port=5432abc\n") << defaults;
+
+    CatalogueOptions trimmed = defaults;
+    trimmed.host = "/run/postgresql";
+    trimmed.port = 5433;
+    trimmed.user = "counter";
+    QTest::newRow("values trimmed") << QByteArray("Host= /run/postgresql \nPort= 5433\nUser=\tcounter \n") << trimmed;
+    QTest::newRow("names too long or with control characters")
+        << "Host=" + QByteArray(300, 'h') + "\nDatabase=" + QByteArray(64, 'd') + "\nUser=a\x01b\n" << defaults;
+
+    CatalogueOptions service = defaults;
+    service.service = "site-1.main";
+    QTest::newRow("a plain service name") << QByteArray("Service=site-1.main\n") << service;
+    QTest::newRow("a service with more connection options is no service")
+        << QByteArray("Service=kamvist host=elsewhere\n") << defaults;
+
+    CatalogueOptions longName = defaults;
+    longName.workstation = QString(64, u'站');
+    QTest::newRow("a workstation's name is cut to 64 characters")
+        << "Workstation=" + QString(100, u'站').toUtf8() + "\n" << longName;
+
+    CatalogueOptions mapped = defaults;
+    mapped.pathMappings = {{"仓库", "/srv/rec/", "/mnt/store/"}};
+    QTest::newRow("a huge count is clamped, bad mappings are left out")
+        << QByteArray("Mappings=99999999\n"
+                      "MapWorkstation1=a\nMapFrom1=relative/rec/\nMapTo1=/mnt/a/\n"
+                      "MapWorkstation2=\nMapFrom2=/srv/b/\nMapTo2=/mnt/b/\n"
+                      "MapWorkstation3=c\nMapFrom3=/srv/../etc/\nMapTo3=/mnt/c/\n"
+                      "MapWorkstation4=d\nMapFrom4=/srv/d/\nMapTo4=\n"
+                      "MapWorkstation5= 仓库 \nMapFrom5=/srv/rec\nMapTo5=/mnt/store\n")
+        << mapped;
+}
+
+void TestTGlobal::tamperedCatalogueValuesAreClippedOrDropped()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(CatalogueOptions, expected);
+
+    const QString path = sandbox_.filePath("tampered-catalogue.ini");
+    writeFile(path, "[Catalogue]\n" + section);
+    TGlobal settings(path);
+    QCOMPARE(settings.catalogue, expected);
+
+    // What is written back is what was understood, and reads back the same.
+    settings.SaveSettings();
+    QCOMPARE(TGlobal(path).catalogue, expected);
+}
+
+// The password lives in libpq's own files. One typed into the section by hand
+// is never taken into the options, and the next save empties it.
+void TestTGlobal::passwordTypedIntoTheCatalogueSectionIsNeverKept()
+{
+    const QString path = sandbox_.filePath("password.ini");
+    writeFile(path, "[Catalogue]\nBackend=postgresql\nUser=counter\nPassword=hunter2-secret\n");
+    TGlobal settings(path);
+    const CatalogueOptions &options = settings.catalogue;
+    for (const QString &value : {options.host, options.database, options.user, options.service, options.workstation})
+        QVERIFY(!value.contains("hunter2"));
+    settings.SaveSettings();
+    const QByteArray saved = readFile(path);
+    QVERIFY2(!saved.contains("hunter2"), saved);
+    QVERIFY2(saved.contains("\nPassword=\n"), saved);
+    QCOMPARE(TGlobal(path).catalogue.user, QStringLiteral("counter"));
+
+    // A file that never had one gets no such key.
+    const QString clean = sandbox_.filePath("no-password.ini");
+    TGlobal fresh(clean);
+    fresh.catalogue = options;
+    fresh.SaveSettings();
+    QVERIFY2(!readFile(clean).contains("Password"), readFile(clean));
 }
 
 QTEST_GUILESS_MAIN(TestTGlobal)

@@ -1,0 +1,282 @@
+#include "catalogue/ServerWriteQueue.h"
+
+#include "catalogue/CatalogueQuery.h"
+#include "common/SharedFolderFiles.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtDebug>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString insertName = QStringLiteral("insert");
+const QString withdrawName = QStringLiteral("withdraw");
+
+QByteArray lineOf(const PendingWrite &write)
+{
+    QJsonObject object{{QStringLiteral("op"), write.kind == PendingWrite::Kind::Insert ? insertName : withdrawName},
+                       {QStringLiteral("workstation"), write.workstation},
+                       {QStringLiteral("strpath"), write.strpath}};
+    if (write.kind == PendingWrite::Kind::Insert) {
+        object.insert(QStringLiteral("sj"), write.sj);
+        object.insert(QStringLiteral("drq"), write.drq);
+        object.insert(QStringLiteral("wjmc"), write.wjmc);
+        object.insert(QStringLiteral("wjid"), write.wjid);
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool isStoredDateTime(const QString &text)
+{
+    return QDateTime::fromString(text, QString::fromLatin1(CatalogueQuery::dateTimeFormat)).isValid();
+}
+
+// The write a line holds; none for a line that is not one of ours.
+std::optional<PendingWrite> writeOf(const QByteArray &line)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    PendingWrite write;
+    const QString op = object.value(QStringLiteral("op")).toString();
+    write.workstation = object.value(QStringLiteral("workstation")).toString();
+    write.strpath = object.value(QStringLiteral("strpath")).toString();
+    if (write.workstation.isEmpty() || write.strpath.isEmpty())
+        return std::nullopt;
+    if (op == withdrawName) {
+        write.kind = PendingWrite::Kind::Withdraw;
+        return write;
+    }
+    if (op != insertName)
+        return std::nullopt;
+    write.sj = object.value(QStringLiteral("sj")).toString();
+    write.drq = object.value(QStringLiteral("drq")).toString();
+    write.wjmc = object.value(QStringLiteral("wjmc")).toString();
+    const QJsonValue camera = object.value(QStringLiteral("wjid"));
+    if (!isStoredDateTime(write.sj) || !isStoredDateTime(write.drq) || !camera.isDouble())
+        return std::nullopt;
+    write.wjid = camera.toInt();
+    return write;
+}
+
+} // namespace
+
+ServerWriteQueue::ServerWriteQueue(QString file) : file_(std::move(file))
+{
+    problem_ = QStringLiteral("正在连接录像目录服务器");
+    load();
+}
+
+void ServerWriteQueue::setChangeListener(std::function<void()> listener)
+{
+    std::lock_guard lock(mutex_);
+    changeListener_ = std::move(listener);
+}
+
+void ServerWriteQueue::setWakeListener(std::function<void()> listener)
+{
+    std::lock_guard lock(mutex_);
+    wakeListener_ = std::move(listener);
+}
+
+void ServerWriteQueue::load()
+{
+    if (file_.isEmpty())
+        return;
+    // A file that must not or cannot be read is left as it is: rows wait in
+    // memory only, and nothing a person may still rescue is overwritten.
+    if (isLinkInSharedFolder(file_)) {
+        qWarning("%s", qPrintable(sharedFolderLinkRefusal(file_)));
+        persistent_ = false;
+        return;
+    }
+    QFile file(file_);
+    if (!file.exists())
+        return;
+    if (file.size() > maxFileBytes || !file.open(QIODevice::ReadOnly)) {
+        qWarning("The catalogue's queue %s cannot be read; it is left as it is.", qPrintable(file_));
+        persistent_ = false;
+        return;
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        if (const std::optional<PendingWrite> write = writeOf(line))
+            entries_.push_back({nextSequence_++, *write});
+        else
+            qWarning("A line of the catalogue's queue %s is no row of ours and is left out.", qPrintable(file_));
+    }
+}
+
+void ServerWriteQueue::save()
+{
+    if (file_.isEmpty() || !persistent_)
+        return;
+    if (entries_.empty()) {
+        struct stat entry {};
+        if (::lstat(QFile::encodeName(file_).constData(), &entry) == 0)
+            ::unlink(QFile::encodeName(file_).constData());
+        return;
+    }
+    QByteArray bytes;
+    for (const Entry &entry : entries_)
+        bytes += lineOf(entry.write) + '\n';
+    // Replaced by a rename, never written through a link; the rows name
+    // recordings, which others need not read.
+    QString reason;
+    if (!replaceFileContents(file_, bytes, &reason, S_IRWXO))
+        qWarning("The catalogue's queue %s cannot be written (%s); its rows wait in memory.", qPrintable(file_),
+                 qPrintable(reason));
+}
+
+void ServerWriteQueue::notify(bool wake)
+{
+    std::function<void()> changed;
+    std::function<void()> woken;
+    {
+        std::lock_guard lock(mutex_);
+        changed = changeListener_;
+        woken = wakeListener_;
+    }
+    if (changed)
+        changed();
+    if (wake && woken)
+        woken();
+}
+
+bool ServerWriteQueue::mustQueue() const
+{
+    std::lock_guard lock(mutex_);
+    return away_ || !entries_.empty();
+}
+
+bool ServerWriteQueue::needsWriter() const
+{
+    return mustQueue();
+}
+
+void ServerWriteQueue::append(const PendingWrite &write)
+{
+    {
+        std::lock_guard lock(mutex_);
+        entries_.push_back({nextSequence_++, write});
+        save();
+    }
+    notify(true);
+}
+
+bool ServerWriteQueue::withdrawInsert(const QString &workstation, const QString &strpath)
+{
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &entry) {
+            return entry.write.kind == PendingWrite::Kind::Insert && entry.write.workstation == workstation
+                && entry.write.strpath == strpath;
+        });
+        if (found == entries_.end() || found->sequence == inFlight_)
+            return false;
+        entries_.erase(found);
+        save();
+    }
+    notify(false);
+    return true;
+}
+
+int ServerWriteQueue::size() const
+{
+    std::lock_guard lock(mutex_);
+    return int(entries_.size());
+}
+
+QList<PendingWrite> ServerWriteQueue::snapshot() const
+{
+    std::lock_guard lock(mutex_);
+    QList<PendingWrite> writes;
+    for (const Entry &entry : entries_)
+        writes.append(entry.write);
+    return writes;
+}
+
+void ServerWriteQueue::markServerAway(const QString &reason)
+{
+    {
+        std::lock_guard lock(mutex_);
+        away_ = true;
+        problem_ = reason;
+    }
+    notify(true);
+}
+
+bool ServerWriteQueue::serverAway() const
+{
+    std::lock_guard lock(mutex_);
+    return away_;
+}
+
+QString ServerWriteQueue::problem() const
+{
+    std::lock_guard lock(mutex_);
+    return problem_;
+}
+
+std::optional<PendingWrite> ServerWriteQueue::head()
+{
+    std::lock_guard lock(mutex_);
+    if (entries_.empty())
+        return std::nullopt;
+    inFlight_ = entries_.front().sequence;
+    return entries_.front().write;
+}
+
+void ServerWriteQueue::headWritten()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!entries_.empty() && entries_.front().sequence == inFlight_) {
+            entries_.pop_front();
+            save();
+        }
+        inFlight_ = 0;
+    }
+    notify(false);
+}
+
+void ServerWriteQueue::headNotWritten(const QString &reason)
+{
+    {
+        std::lock_guard lock(mutex_);
+        inFlight_ = 0;
+        problem_ = reason;
+    }
+    notify(false);
+}
+
+void ServerWriteQueue::setProblem(const QString &reason)
+{
+    {
+        std::lock_guard lock(mutex_);
+        problem_ = reason;
+    }
+    notify(false);
+}
+
+bool ServerWriteQueue::serverBackIfEmpty()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!entries_.empty())
+            return false;
+        away_ = false;
+        problem_.clear();
+    }
+    notify(false);
+    return true;
+}

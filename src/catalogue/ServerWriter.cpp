@@ -1,0 +1,155 @@
+#include "catalogue/ServerWriter.h"
+
+#include "catalogue/ServerConnection.h"
+#include "catalogue/ServerSchema.h"
+#include "catalogue/ServerWriteQueue.h"
+#include "common/AppError.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+
+namespace {
+
+QString failureText(const CatalogueOptions &options, const QSqlError &error)
+{
+    return QStringLiteral("无法写入录像目录%1：%2").arg(serverDescription(options), error.text().trimmed());
+}
+
+// Runs one statement with positional values; the error when it fails.
+std::optional<QSqlError> exec(QSqlDatabase &db, const QString &text, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(text))
+        return query.lastError();
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return query.lastError();
+    return std::nullopt;
+}
+
+std::optional<QSqlError> write(QSqlDatabase &db, const PendingWrite &pending)
+{
+    if (pending.kind == PendingWrite::Kind::Insert) {
+        return exec(db,
+                    QStringLiteral("insert into avib(sj,drq,wjmc,strpath,wjid,workstation) values(?,?,?,?,?,?) ")
+                        + QLatin1String(sameRecordingConflict),
+                    {pending.sj, pending.drq, pending.wjmc, pending.strpath, pending.wjid, pending.workstation});
+    }
+    // A recording that never began: its row goes, with any events.
+    if (!db.transaction())
+        return db.lastError();
+    const QVariantList key{pending.workstation, pending.strpath};
+    std::optional<QSqlError> error = exec(
+        db, QStringLiteral("delete from motion_events where recording in"
+                           " (select iid from avib where workstation=? and strpath=?)"),
+        key);
+    if (!error)
+        error = exec(db, QStringLiteral("delete from avib where workstation=? and strpath=?"), key);
+    if (!error && !db.commit())
+        error = db.lastError();
+    if (error)
+        db.rollback();
+    return error;
+}
+
+} // namespace
+
+ServerWriter::ServerWriter(CatalogueOptions options, ServerWriteQueue &queue, std::chrono::milliseconds retryInterval)
+    : options_(std::move(options)), queue_(queue), retryInterval_(retryInterval)
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+ServerWriter::~ServerWriter()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wakeUp_.notify_all();
+    thread_.join();
+}
+
+void ServerWriter::wake()
+{
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    wakeUp_.notify_all();
+}
+
+void ServerWriter::run()
+{
+    static std::atomic<int> counter{0};
+    const QString connectionName = QStringLiteral("kamvist-catalogue-writer-%1").arg(++counter);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        configureServerConnection(db, options_);
+
+        // One round: reach the server, write what waits, give the server back
+        // to the window. False when it has to be tried again later.
+        auto round = [&]() -> bool {
+            if (!db.isOpen()) {
+                if (!db.open()) {
+                    queue_.markServerAway(QStringLiteral("无法连接录像目录%1：%2")
+                                          .arg(serverDescription(options_), db.lastError().text().trimmed()));
+                    db.close();
+                    return false;
+                }
+                try {
+                    migrateServerSchema(db);
+                } catch (const AppError &error) {
+                    queue_.setProblem(error.text());
+                    db.close();
+                    return false;
+                }
+            }
+            for (;;) {
+                while (const std::optional<PendingWrite> pending = queue_.head()) {
+                    if (const std::optional<QSqlError> error = write(db, *pending)) {
+                        queue_.headNotWritten(failureText(options_, *error));
+                        if (isConnectionLoss(*error)) {
+                            db.close();
+                            queue_.markServerAway(failureText(options_, *error));
+                        }
+                        return false;
+                    }
+                    queue_.headWritten();
+                }
+                if (queue_.serverBackIfEmpty()) {
+                    // Idle until needed again: no connection held meanwhile.
+                    db.close();
+                    return true;
+                }
+            }
+        };
+
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            bool failed = false;
+            if (queue_.needsWriter()) {
+                lock.unlock();
+                failed = !round();
+                lock.lock();
+            }
+            if (stopping_)
+                break;
+            if (failed) {
+                // Whatever woke it meanwhile, the next try waits its interval.
+                wakeUp_.wait_for(lock, retryInterval_, [this] { return stopping_; });
+            } else {
+                wakeUp_.wait(lock, [this] { return stopping_ || woken_; });
+            }
+            woken_ = false;
+        }
+        lock.unlock();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
