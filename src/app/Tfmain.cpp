@@ -91,6 +91,10 @@ void Tfmain::setCatalogue(Tdbhouse *catalogue)
 {
     dbhouse_ = catalogue;
     station_->setCatalogue(catalogue);
+    if (catalogue) {
+        connect(catalogue, &Tdbhouse::queuedRowsChanged, this, &Tfmain::updateStatusLine);
+        connect(catalogue, &Tdbhouse::serverReachableChanged, this, &Tfmain::updateStatusLine);
+    }
     createBrowser();
 }
 
@@ -178,7 +182,9 @@ void Tfmain::FormShow()
     Edit10->setText(today);
     ComboBox3->setCurrentIndex(0);
     if (dbhouse_)
-        runQuietly([this] { dbhouse_->openCatalogue(services_.programFolder); });
+        runQuietly([this] { dbhouse_->openCatalogue(services_.programFolder, GlobalSettings->catalogue); });
+    if (dbhouse_)
+        showWorkstationChoice();
     Timer1->setSingleShot(true);
     Timer1->start();
 }

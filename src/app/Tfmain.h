@@ -182,6 +182,8 @@ public:
     // The status bar line: monitoring state and the file each camera records into.
     void updateStatusLine();
     QString statusLineText();
+    QString catalogueStatus() const;
+    void showWorkstationChoice();
 
     // Controls, named as the operator's documentation names them.
     QTabWidget *pg1 = nullptr;
@@ -227,6 +229,8 @@ public:
     QLabel *Label11 = nullptr;
     QTableView *DBGrid1 = nullptr;
     QCheckBox *motionOnlyBox = nullptr;   // "只列有移动事件的录像"
+    QLabel *workstationLabel = nullptr;
+    QComboBox *workstationBox = nullptr;  // shared catalogue: "所有工作站" or one workstation's name
     QLabel *eventsTitle = nullptr;
     EventStrip *eventStrip = nullptr;
     // Menu, tray and timers.

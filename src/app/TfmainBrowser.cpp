@@ -26,6 +26,28 @@
 #include <QTableView>
 #include <QTimer>
 
+namespace {
+const QString allWorkstationsText = QStringLiteral("所有工作站");
+} // namespace
+
+// On a shared catalogue the query bar offers every workstation, this one and
+// those the path mappings name; another name may be typed in.
+void Tfmain::showWorkstationChoice()
+{
+    const bool shared = dbhouse_ && dbhouse_->onServer();
+    workstationLabel->setVisible(shared);
+    workstationBox->setVisible(shared);
+    workstationBox->clear();
+    if (!shared)
+        return;
+    QStringList names{dbhouse_->workstation()};
+    for (const WorkstationPathMapping &mapping : GlobalSettings->catalogue.pathMappings)
+        if (!names.contains(mapping.workstation))
+            names << mapping.workstation;
+    workstationBox->addItem(allWorkstationsText);
+    workstationBox->addItems(names);
+}
+
 void Tfmain::createBrowser()
 {
     DatePicker *picker = services_.datePicker;
@@ -41,7 +63,9 @@ void Tfmain::createBrowser()
     browsing.datePicker = picker;
     browsing.progress = deletionProgress_.get();
     browsing.readFilter = [this] {
-        return RecordingFilter{Edit9->text(), Edit10->text(), ComboBox3->currentText(), motionOnlyBox->isChecked()};
+        const bool allWorkstations = workstationBox->currentText() == allWorkstationsText;
+        return RecordingFilter{Edit9->text(), Edit10->text(), ComboBox3->currentText(), motionOnlyBox->isChecked(),
+                               allWorkstations ? QString() : workstationBox->currentText().trimmed()};
     };
     browsing.fileRule = [this] { return station_->fileRule(); };
     browser_ = std::make_unique<RecordingBrowser>(browsing);

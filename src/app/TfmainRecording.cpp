@@ -1,6 +1,7 @@
 // The main window's recording commands, rotation and reclaim, each one call into its controller.
 #include "app/Tfmain.h"
 
+#include "catalogue/Tdbhouse.h"
 #include "monitor/MonitoringControl.h"
 #include "record/DiskReclaim.h"
 #include "record/FileRotation.h"
@@ -21,10 +22,28 @@ void Tfmain::TxstwoTimer() { rotation_->tick(); }
 // Every 10 minutes: delete the five oldest recordings when the recording disk runs low.
 void Tfmain::typdelTimer() { reclaim_->tick(); }
 
+// The shared catalogue's trouble, when there is any: the server away, or rows waiting for it.
+QString Tfmain::catalogueStatus() const
+{
+    if (!dbhouse_ || !dbhouse_->onServer())
+        return {};
+    const int waiting = dbhouse_->queuedRows();
+    if (dbhouse_->serverReachable() && waiting == 0)
+        return {};
+    QString text = dbhouse_->serverReachable() ? QStringLiteral("录像目录服务器：")
+                                              : QStringLiteral("录像目录服务器无法连接：");
+    text += QStringLiteral("%1 条录像记录等待写入").arg(waiting);
+    if (const QString problem = dbhouse_->serverProblem(); !problem.isEmpty())
+        text += QStringLiteral("（%1）").arg(problem);
+    return text;
+}
+
 QString Tfmain::statusLineText()
 {
+    const QString catalogue = catalogueStatus();
     if (!monitoringOn())
-        return QStringLiteral("监控已关闭");
+        return catalogue.isEmpty() ? QStringLiteral("监控已关闭")
+                                   : QStringLiteral("监控已关闭    ") + catalogue;
     QStringList parts = recording_->recordingStatus();
     for (int camera = 1; camera <= 4; ++camera) {
         if (const QString reason = recording_->notRecordingReason(camera); !reason.isEmpty())
@@ -38,6 +57,8 @@ QString Tfmain::statusLineText()
     for (auto camera = lost.crbegin(); camera != lost.crend(); ++camera)
         parts.prepend(QStringLiteral("摄像头%1 无信号").arg(*camera));
     parts.prepend(QStringLiteral("监控中"));
+    if (!catalogue.isEmpty())
+        parts << catalogue;
     return parts.join(QStringLiteral("    "));
 }
 

@@ -161,6 +161,16 @@ void Tfmain::buildQueryPage()
     SpeedButton8 = makeButton(bar, "SpeedButton8", QStringLiteral("单个删除视频"));
     SpeedButton9 = makeButton(bar, "SpeedButton9", QStringLiteral("全部删除"));
 
+    // On a catalogue that several workstations share: whose recordings to list.
+    workstationLabel = new QLabel(QStringLiteral("工作站"), bar);
+    workstationBox = new QComboBox(bar);
+    workstationBox->setObjectName("workstationBox");
+    workstationBox->setEditable(true);
+    workstationBox->setMinimumContentsLength(10);
+    workstationLabel->hide();
+    workstationBox->hide();
+    controls->addWidget(workstationLabel);
+    controls->addWidget(workstationBox);
     controls->addWidget(new QLabel(QStringLiteral("摄像头编号"), bar));
     controls->addWidget(ComboBox3);
     controls->addWidget(new QLabel(QStringLiteral("日期从"), bar));

@@ -2,6 +2,7 @@
 
 #include "browser/DatePicker.h"
 #include "browser/DeletionProgress.h"
+#include "browser/OtherWorkstationFile.h"
 #include "common/RecordingFileRule.h"
 #include "catalogue/CatalogueBatch.h"
 #include "catalogue/Tdbhouse.h"
@@ -9,6 +10,8 @@
 #include "common/DateText.h"
 #include "common/DesktopOpener.h"
 #include "common/Prompter.h"
+
+#include <QFileInfo>
 
 #include <utility>
 
@@ -88,21 +91,41 @@ void RecordingBrowser::query()
     const QDateTime to = DateText::toDateTime(filter.toText);
     if (!from.isValid() || !to.isValid())
         return;
-    services_.catalogue->queryDateRange(from, to, cameraFor(filter.cameraChoice), filter.onlyWithMotion);
+    services_.catalogue->queryDateRange(from, to, cameraFor(filter.cameraChoice), filter.onlyWithMotion,
+                                        filter.workstation.isEmpty() ? std::nullopt
+                                                                     : std::optional<QString>(filter.workstation));
+}
+
+bool RecordingBrowser::currentRowIsOtherWorkstations() const
+{
+    const Tdbhouse &catalogue = *services_.catalogue;
+    return catalogue.onServer() && catalogue.workstationOf(resultList()) != catalogue.workstation();
+}
+
+QString RecordingBrowser::reachablePathOfCurrentRow() const
+{
+    if (!currentRowIsOtherWorkstations())
+        return resultList().textField(QStringLiteral("strpath"));
+    const QString path = services_.catalogue->localPathOf(resultList());
+    if (!QFileInfo::exists(path)) {
+        throw AppError(QStringLiteral("工作站“%1”的录像文件在本机无法访问：%2")
+                           .arg(services_.catalogue->workstationOf(resultList()), path));
+    }
+    return path;
 }
 
 void RecordingBrowser::playSelected()
 {
     if (!hasUsableResultList())
         return;
-    services_.desktop->open(resultList().textField(QStringLiteral("strpath")));
+    services_.desktop->open(reachablePathOfCurrentRow());
 }
 
 std::optional<RecordingBrowser::Selection> RecordingBrowser::selected() const
 {
     if (!hasUsableResultList())
         return std::nullopt;
-    return Selection{resultList().textField(QStringLiteral("strpath")),
+    return Selection{services_.catalogue->localPathOf(resultList()),
                      QDateTime::fromString(resultList().textField(QStringLiteral("sj")),
                                            QString::fromLatin1(CatalogueQuery::dateTimeFormat))};
 }
@@ -122,7 +145,7 @@ void RecordingBrowser::openSelectedFolder()
 {
     if (!hasUsableResultList())
         return;
-    const QString path = resultList().textField(QStringLiteral("strpath"));
+    const QString path = reachablePathOfCurrentRow();
     services_.desktop->open(path.left(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
@@ -137,10 +160,29 @@ void RecordingBrowser::deleteSelected()
         return;
     if (!services_.prompter->askYesNo(deleteOneQuestion, questionCaption))
         return;
-    CatalogueQuery &list = resultList();
-    fileRule().deleteFileOf(recordingRowFileOf(list));
-    services_.catalogue->deleteById(services_.catalogue->qup, list.integerField(QStringLiteral("iid")));
+    const QString kept = deleteCurrentRowAndFile(fileRule());
     query();
+    if (!kept.isEmpty())
+        services_.prompter->message(kept, QStringLiteral("提示"), Prompter::Icon::Warning);
+}
+
+QString RecordingBrowser::deleteCurrentRowAndFile(const RecordingFileRule &ownRule)
+{
+    CatalogueQuery &list = resultList();
+    Tdbhouse &catalogue = *services_.catalogue;
+    if (currentRowIsOtherWorkstations()) {
+        RecordingRowFile file = recordingRowFileOf(list);
+        file.path = catalogue.localPathOf(list);
+        const QString workstation = catalogue.workstationOf(list);
+        const OtherFileOutcome outcome =
+            deleteOtherWorkstationsFile(catalogue.adoacccon.options(), workstation, file, QDateTime::currentDateTime());
+        if (outcome != OtherFileOutcome::Deleted)
+            return keptRowReason(outcome, workstation, file.path);
+    } else {
+        ownRule.deleteFileOf(recordingRowFileOf(list));
+    }
+    catalogue.deleteById(catalogue.qup, list.integerField(QStringLiteral("iid")));
+    return {};
 }
 
 void RecordingBrowser::deleteAllListed()
@@ -150,21 +192,29 @@ void RecordingBrowser::deleteAllListed()
     if (!services_.prompter->askYesNo(deleteAllQuestion, questionCaption))
         return;
     // A database error leaves here: rows already deleted stay deleted, no re-query.
-    walkAndDeleteAll();
+    const auto [kept, firstReason] = walkAndDeleteAll();
     query();
+    if (kept > 0) {
+        services_.prompter->message(QStringLiteral("%1 条其他工作站的录像记录已保留。%2").arg(kept).arg(firstReason),
+                                    QStringLiteral("提示"), Prompter::Icon::Warning);
+    }
 }
 
-void RecordingBrowser::walkAndDeleteAll()
+std::pair<int, QString> RecordingBrowser::walkAndDeleteAll()
 {
     CatalogueQuery &list = resultList();
     ProgressScope progress(services_.progress, list.rowCount());
     CatalogueBatch batch(services_.catalogue->adoacccon, rowsPerCommit);
     const RecordingFileRule rule = fileRule();
     int doneRows = 0;
+    int kept = 0;
+    QString firstReason;
     for (list.first(); !list.atEnd(); list.next()) {
         batch.beforeStatement();
-        rule.deleteFileOf(recordingRowFileOf(list));
-        services_.catalogue->deleteById(services_.catalogue->qup, list.integerField(QStringLiteral("iid")));
+        if (const QString reason = deleteCurrentRowAndFile(rule); !reason.isEmpty()) {
+            if (kept++ == 0)
+                firstReason = reason;
+        }
         ++doneRows;
         // The progress lets the window handle events: only after a commit, so
         // no write transaction keeps other programs, or this one's recording,
@@ -172,13 +222,14 @@ void RecordingBrowser::walkAndDeleteAll()
         if (batch.statementDone()) {
             progress.advance(doneRows);
             if (progress.stopRequested())
-                return;
+                return {kept, firstReason};
         }
     }
     batch.commitNow();
     progress.advance(doneRows);
     // Past the end there is no current row; stay on the last one, as the grid shows it.
     list.setCurrentRow(list.rowCount() - 1);
+    return {kept, firstReason};
 }
 
 void RecordingBrowser::deleteCurrentRowOnly()

@@ -23,6 +23,7 @@ struct RecordingFilter
     QString toText;        // Edit10
     QString cameraChoice;  // ComboBox3: "所有" or "1".."4"
     bool onlyWithMotion = false; // list only recordings with motion events
+    QString workstation;   // on a shared catalogue: one workstation's recordings; empty for all
 };
 
 // What the browser needs from outside; tests hand in fakes.
@@ -109,7 +110,16 @@ public:
 private:
     CatalogueQuery &resultList() const;
     RecordingFileRule fileRule() const;
-    void walkAndDeleteAll();
+    // The current row was recorded by another workstation of a shared catalogue.
+    bool currentRowIsOtherWorkstations() const;
+    // The current row's file where this workstation reaches it; AppError when
+    // another workstation's file cannot be reached here.
+    QString reachablePathOfCurrentRow() const;
+    // Deletes the current row, and its file when it may go. Another
+    // workstation's row stays when its file cannot go: the reason is returned.
+    QString deleteCurrentRowAndFile(const RecordingFileRule &ownRule);
+    // Returns the rows kept and the first one's reason.
+    std::pair<int, QString> walkAndDeleteAll();
 
     RecordingBrowserServices services_;
 };
