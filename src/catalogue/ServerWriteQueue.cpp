@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtDebug>
@@ -129,6 +130,9 @@ void ServerWriteQueue::save()
     QByteArray bytes;
     for (const Entry &entry : entries_)
         bytes += lineOf(entry.write) + '\n';
+    // A program folder whose catalogue has always been the server has no
+    // dat/ yet. Made here, never through a link (mkdir makes no link's target).
+    ::mkdir(QFile::encodeName(QFileInfo(file_).absolutePath()).constData(), 0770);
     // Replaced by a rename, never written through a link; the rows name
     // recordings, which others need not read.
     QString reason;

@@ -52,7 +52,6 @@ QStringList listedNames(CatalogueQuery &query)
 // Opens house without waiting for the server: it may be away.
 void openWithoutWaiting(Tdbhouse &house, const QString &programFolder, const CatalogueOptions &options)
 {
-    QDir().mkpath(programFolder + QStringLiteral("/dat"));
     house.setServerRetryIntervalMs(200);
     house.openCatalogue(programFolder, options);
 }
@@ -381,6 +380,9 @@ void CatalogueServerTest::rowsWaitAcrossProgramEndsAndAreWrittenOnceInOrder()
         QVERIFY(openOnServer(house, sandbox.folder(), options));
         QVERIFY(insertRecording(house, "2024-03-05 08:00:00", 1) > 0);
     }
+    // A program folder whose catalogue has only ever been the server has no
+    // dat/ folder: the queue makes it, or its rows would not outlive the program.
+    QVERIFY(QDir(sandbox.folder() + QStringLiteral("/dat")).removeRecursively());
     QString why;
     QVERIFY2(awayServer->stop(&why), qPrintable(why));
     {
