@@ -37,6 +37,7 @@ void Tfmain::showWorkstationChoice()
     const bool shared = dbhouse_ && dbhouse_->onServer();
     workstationLabel->setVisible(shared);
     workstationBox->setVisible(shared);
+    DBGrid1->setColumnHidden(RecordingListModel::WorkstationColumn, !shared);
     workstationBox->clear();
     if (!shared)
         return;
@@ -71,6 +72,7 @@ void Tfmain::createBrowser()
     browser_ = std::make_unique<RecordingBrowser>(browsing);
     setUpRecordingGrid(*DBGrid1, dbhouse_->qwjcx_s,
                        [this] { runGuarded(prompter_, [this] { DBGrid1CtrlDelete(); }); });
+    DBGrid1->setColumnHidden(RecordingListModel::WorkstationColumn, !dbhouse_->onServer());
     // The strip follows the list's current row, whatever moved it (a click, a
     // query, a deletion), once the row has settled: a "delete all" walking
     // through a thousand rows reads no events on its way.

@@ -22,7 +22,9 @@ void Tfmain::TxstwoTimer() { rotation_->tick(); }
 // Every 10 minutes: delete the five oldest recordings when the recording disk runs low.
 void Tfmain::typdelTimer() { reclaim_->tick(); }
 
-// The shared catalogue's trouble, when there is any: the server away, or rows waiting for it.
+// The shared catalogue's trouble, when there is any: the server away, or rows
+// waiting for it. The server's reason (the driver's, several lines long) is
+// the status line's tooltip.
 QString Tfmain::catalogueStatus() const
 {
     if (!dbhouse_ || !dbhouse_->onServer())
@@ -32,10 +34,7 @@ QString Tfmain::catalogueStatus() const
         return {};
     QString text = dbhouse_->serverReachable() ? QStringLiteral("录像目录服务器：")
                                               : QStringLiteral("录像目录服务器无法连接：");
-    text += QStringLiteral("%1 条录像记录等待写入").arg(waiting);
-    if (const QString problem = dbhouse_->serverProblem(); !problem.isEmpty())
-        text += QStringLiteral("（%1）").arg(problem);
-    return text;
+    return text + QStringLiteral("%1 条录像记录等待写入").arg(waiting);
 }
 
 QString Tfmain::statusLineText()
@@ -65,4 +64,5 @@ QString Tfmain::statusLineText()
 void Tfmain::updateStatusLine()
 {
     statusLine->setText(statusLineText());
+    statusLine->setToolTip(dbhouse_ && dbhouse_->onServer() ? dbhouse_->serverProblem() : QString());
 }

@@ -147,6 +147,9 @@ void Tfmain::buildQueryPage()
     Edit9->setObjectName("Edit9");
     Edit10 = new QLineEdit(bar);
     Edit10->setObjectName("Edit10");
+    // A whole date stays readable however many choices the bar holds.
+    for (QLineEdit *dateField : {Edit9, Edit10})
+        dateField->setMinimumWidth(dateField->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 16);
     // Each ">>>" lies over the right end of its date field, so showing and
     // hiding it moves nothing in the bar.
     BitBtn13 = makeButton(Edit9, "BitBtn13", ">>>");

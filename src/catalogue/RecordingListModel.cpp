@@ -20,6 +20,7 @@ constexpr std::array<ColumnSpec, RecordingListModel::ColumnCount> columns = {{
     {"sj", "时间"},
     {"strpath", "监控文件存放目录"},
     {"iid", "移动事件"},
+    {"workstation", "工作站"},
 }};
 
 }  // namespace

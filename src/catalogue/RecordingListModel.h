@@ -17,7 +17,9 @@ class RecordingListModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { CameraColumn, FileNameColumn, TimeColumn, PathColumn, MotionColumn, ColumnCount };
+    // WorkstationColumn: who recorded the row, on a catalogue several
+    // workstations share (empty on the local file; the grid hides it there).
+    enum Column { CameraColumn, FileNameColumn, TimeColumn, PathColumn, MotionColumn, WorkstationColumn, ColumnCount };
 
     explicit RecordingListModel(CatalogueQuery &query, QObject *parent = nullptr);
 

@@ -98,7 +98,9 @@ void TfmainCommandsTest::queryPlayAndDeleteOnTheQueryPage()
 
     f.window->pg1->setCurrentWidget(f.window->TabSheet2);
     QCOMPARE(f.window->DBGrid1->model()->rowCount(), 2);
-    QCOMPARE(f.window->DBGrid1->model()->columnCount(), 5); // the four, then the motion events
+    // The four, the motion events, and the workstation, hidden on the local catalogue.
+    QCOMPARE(f.window->DBGrid1->model()->columnCount(), 6);
+    QVERIFY(f.window->DBGrid1->isColumnHidden(RecordingListModel::WorkstationColumn));
 
     f.window->ComboBox3->setCurrentText("2");
     f.window->SpeedButton12->click();

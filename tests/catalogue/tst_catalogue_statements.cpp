@@ -396,7 +396,7 @@ void CatalogueStatementsTest::gridModelFollowsQuery()
     QStringList titles;
     for (int column = 0; column < model.columnCount(); ++column)
         titles << model.headerData(column, Qt::Horizontal).toString();
-    QCOMPARE(titles, (QStringList{"摄像头号", "文件名", "时间", "监控文件存放目录", "移动事件"}));
+    QCOMPARE(titles, (QStringList{"摄像头号", "文件名", "时间", "监控文件存放目录", "移动事件", "工作站"}));
     QCOMPARE(model.rowCount(), 0);
 
     insertAt(*house, "2024-03-05 08:00:00", 1);
@@ -409,7 +409,9 @@ void CatalogueStatementsTest::gridModelFollowsQuery()
     QStringList cells;
     for (int column = 0; column < model.columnCount(); ++column)
         cells << model.data(model.index(1, column)).toString();
-    QCOMPARE(cells, (QStringList{"2", "20240305090000_2.mpg", "2024-03-05 9:00:00", "/rec/20240305090000_2.mpg", ""}));
+    const QString recordedBy = catalogue->onServer() ? QStringLiteral("站A") : QString();
+    QCOMPARE(cells,
+             (QStringList{"2", "20240305090000_2.mpg", "2024-03-05 9:00:00", "/rec/20240305090000_2.mpg", "", recordedBy}));
 
     // Selecting a grid row moves the statement's current row, and back.
     QSignalSpy rowMoves(&house->qwjcx, &CatalogueQuery::currentRowChanged);

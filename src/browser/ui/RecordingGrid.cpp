@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::array<int, RecordingListModel::ColumnCount> columnWidthsPx = {71, 180, 206, 459, 80};
+constexpr std::array<int, RecordingListModel::ColumnCount> columnWidthsPx = {71, 180, 206, 459, 80, 120};
 
 // Highlights the list's current row unless it already is.
 void showCurrentRow(QTableView &grid, const CatalogueQuery &list)
