@@ -101,6 +101,11 @@ qint64 CatalogueQuery::execute()
     // iid"); none when the row was there already. The local driver reports it.
     if (query.isSelect())
         return query.next() ? query.value(0).toLongLong() : 0;
+    // Never ask the server: its driver asks for lastval(), which fails on a
+    // connection that has inserted nothing and so aborts the transaction
+    // the statement is in (a long deletion would stop after its first row).
+    if (connection_.onServer())
+        return 0;
     return query.lastInsertId().toLongLong();
 }
 

@@ -46,6 +46,7 @@ private slots:
     void otherWorkstationsRecordingPlaysThroughTheMapping();
     void otherWorkstationsRecordingGoesOnlyWithItsFile();
     void deleteAllKeepsWhatCannotGo();
+    void deleteAllFromAProgramThatRecordedNothing();
 
 private:
     // Catalogues a recording of the workstation's: its row, and (for 站A, or
@@ -244,6 +245,26 @@ void BrowserWorkstationsTest::deleteAllKeepsWhatCannotGo()
     QVERIFY(QFile::exists(mountFolder_ + fresh));
     QCOMPARE(warnings().size(), 1);
     QVERIFY2(warnings()[0].startsWith(QStringLiteral("2 条")), qPrintable(warnings()[0]));
+    // The rows went from the server too, not only from the list on screen.
+    browser_->query();
+    QCOMPARE(listed(), QStringList({unmounted, fresh}));
+}
+
+// A program that has written no row itself yet (just started, or only
+// browsing) deletes several rows in one transaction: every one goes.
+void BrowserWorkstationsTest::deleteAllFromAProgramThatRecordedNothing()
+{
+    record(*houseB_, "08:00:00", 1);
+    record(*houseB_, "09:00:00", 2);
+    record(*houseB_, "10:00:00", 3);
+    browser_->query();
+    QCOMPARE(listed().size(), 3);
+    prompter_.yesAnswers = {true};
+    browser_->deleteAllListed();
+    QCOMPARE(warnings(), QStringList());
+    browser_->query();
+    QCOMPARE(listed(), QStringList());
+    QCOMPARE(QDir(mountFolder_).entryList(QDir::Files), QStringList());
 }
 
 QTEST_GUILESS_MAIN(BrowserWorkstationsTest)
