@@ -120,6 +120,8 @@ void CatalogueQuery::open()
         names.append(record.fieldName(field));
 
     QList<QVariantList> rows;
+    if (query.size() > 0)
+        rows.reserve(query.size());
     while (query.next()) {
         QVariantList row;
         row.reserve(record.count());

@@ -2,6 +2,10 @@
 
 #include "catalogue/CatalogueConnection.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
@@ -132,18 +136,31 @@ QHash<qint64, int> MotionEventStore::motionCounts(const QList<qint64> &recording
     QHash<qint64, int> counts;
     if (recordings.isEmpty() || !hasTable())
         return counts;
-    // The ids are numbers of our own rows, so they go into the text as such.
-    QStringList ids;
-    for (qint64 recording : recordings)
-        ids << QString::number(recording);
+    const auto [lowest, highest] = std::minmax_element(recordings.cbegin(), recordings.cend());
     query_.close();
     query_.clearText();
     query_.addLine(QStringLiteral("select recording, count(*) as events from motion_events where kind='motion'"));
-    query_.addLine(QStringLiteral(" and recording in (%1) group by recording").arg(ids.join(',')));
+    // A week's list is mostly one run of ids: asking for the run is cheap,
+    // where a list of thousands of ids costs the server more to read and
+    // plan than to answer. Counts of rows not listed are dropped below.
+    if (*highest - *lowest < 4 * qint64(recordings.size())) {
+        query_.addLine(QStringLiteral(" and recording>= :lowest and recording<= :highest group by recording"));
+        query_.bindInteger(QStringLiteral("lowest"), *lowest);
+        query_.bindInteger(QStringLiteral("highest"), *highest);
+    } else {
+        // The ids are numbers of our own rows, so they go into the text as such.
+        QStringList ids;
+        for (qint64 recording : recordings)
+            ids << QString::number(recording);
+        query_.addLine(QStringLiteral(" and recording in (%1) group by recording").arg(ids.join(',')));
+    }
     query_.open();
-    for (int row = 0; row < query_.rowCount(); ++row)
-        counts.insert(query_.valueAt(row, QStringLiteral("recording")).toLongLong(),
-                      query_.valueAt(row, QStringLiteral("events")).toInt());
+    const QSet<qint64> listed(recordings.cbegin(), recordings.cend());
+    for (int row = 0; row < query_.rowCount(); ++row) {
+        const qint64 recording = query_.valueAt(row, QStringLiteral("recording")).toLongLong();
+        if (listed.contains(recording))
+            counts.insert(recording, query_.valueAt(row, QStringLiteral("events")).toInt());
+    }
     query_.close();
     return counts;
 }

@@ -112,6 +112,9 @@ void MotionEventStoreTest::eventsAreKeptPerRecordingAndGoWithIt()
     QCOMPARE(events, (QList<StoredEvent>{earlier, lost, later})); // oldest first, to the millisecond
     // Lost stretches are shown, not counted as motion.
     QCOMPARE(store.motionCounts({7, 8, 9}), (QHash<qint64, int>{{7, 2}, {8, 1}}));
+    // Only listed rows are counted, whether the ids lie close together or far apart.
+    QCOMPARE(store.motionCounts({7, 9}), (QHash<qint64, int>{{7, 2}}));
+    QCOMPARE(store.motionCounts({9, 8, 123456789}), (QHash<qint64, int>{{8, 1}}));
 
     store.deleteEventsOf(7);
     QVERIFY(store.eventsOf(7).isEmpty());

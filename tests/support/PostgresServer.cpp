@@ -161,7 +161,7 @@ bool PostgresServer::initialise(QString *why)
                                 "unix_socket_directories = " + configText(folder_->path()) + "\n"
                                 "port = " + QByteArray::number(port_) + "\n"
                                 "fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n"
-                                "shared_buffers = 32MB\nmax_connections = 40\n";
+                                "shared_buffers = 32MB\nmax_connections = 40\n" + extraSettings_;
     if (!appendText(dataFolder() + QStringLiteral("/postgresql.conf"), settings, QIODevice::Append, why))
         return false;
     const QByteArray access = "local all " + passwordRole().toUtf8() + " scram-sha-256\n"
@@ -199,7 +199,7 @@ bool PostgresServer::start(QString *why)
         *why = reason;
         return false;
     }
-    const QString log = folder_->path() + QStringLiteral("/server.log");
+    const QString log = logFile();
     if (!runServerCommand(QStringLiteral("pg_ctl"),
                           {QStringLiteral("-D"), dataFolder(), QStringLiteral("-l"), log, QStringLiteral("-w"),
                            QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
@@ -246,7 +246,7 @@ QString PostgresServer::createDatabase(QString *why, const QString &owner)
     return name;
 }
 
-QString PostgresServer::psql(const QString &database, const QString &sql, QString *why) const
+QString PostgresServer::psql(const QString &database, const QString &sql, QString *why, int timeoutMs) const
 {
     if (why)
         why->clear();
@@ -261,7 +261,7 @@ QString PostgresServer::psql(const QString &database, const QString &sql, QStrin
                    QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), socketFolder(),
                    QStringLiteral("-p"), QString::number(port_), QStringLiteral("-U"), superRole,
                    QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
-    const bool finished = process.waitForFinished(60000);
+    const bool finished = process.waitForFinished(timeoutMs);
     const QString output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         if (why) {

@@ -34,6 +34,13 @@ public:
     bool stop(QString *why = nullptr);
     bool isRunning() const { return running_; }
 
+    // Lines for the server's configuration, added after the test settings
+    // (which favour speed over durability) and so overriding them; before
+    // the first start() only.
+    void addSettings(const QByteArray &lines) { extraSettings_ += lines; }
+    // The server's own log.
+    QString logFile() const { return folder_ ? folder_->path() + QStringLiteral("/server.log") : QString(); }
+
     // Where the socket lies (a "host" for libpq) and its port number.
     QString socketFolder() const { return folder_ ? folder_->path() : QString(); }
     int port() const { return port_; }
@@ -49,7 +56,7 @@ public:
 
     // Runs sql with psql as the server's superuser on database; psql's
     // unaligned, tuples-only output (empty on failure, with *why set).
-    QString psql(const QString &database, const QString &sql, QString *why = nullptr) const;
+    QString psql(const QString &database, const QString &sql, QString *why = nullptr, int timeoutMs = 60000) const;
 
 private:
     // Runs a server command, as "postgres" when this process is root.
@@ -66,5 +73,6 @@ private:
     bool running_ = false;
     int port_ = 5432;
     int databases_ = 0;
+    QByteArray extraSettings_;
     qint64 watcherPid_ = 0;
 };
