@@ -5,13 +5,9 @@
 // and "delete all" of 1,000 listed recordings with their files. The sandbox
 // goes under folder (default: the system's temporary folder). Asserts nothing.
 
-#include "browser/RecordingBrowser.h"
-#include "browser/ui/DeletionProgressDialog.h"
-#include "browser/ui/RecordingGrid.h"
+#include "BrowserBenchRig.h"
+
 #include "catalogue/CatalogueFile.h"
-#include "catalogue/Tdbhouse.h"
-#include "common/DesktopOpener.h"
-#include "common/Prompter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,20 +28,6 @@ constexpr int catalogueRows = 100000;
 constexpr int rowsPerDay = 58;  // four cameras, a file every 100 minutes each
 constexpr int deletedRows = 1000;
 constexpr int repeats = 7;
-
-class YesPrompter final : public Prompter
-{
-public:
-    void message(const QString &, const QString &, Icon) override {}
-    bool askYesNo(const QString &, const QString &) override { return true; }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
-};
-
-class NoDesktop final : public DesktopOpener
-{
-public:
-    void open(const QString &) override {}
-};
 
 // Rows in one transaction through a connection of its own; files only when withFiles.
 void fillCatalogue(const QString &databasePath, const QDate &firstDay, int rows, int rowsEachDay,
@@ -139,23 +121,10 @@ int main(int argc, char *argv[])
 
     Tdbhouse house;
     house.openCatalogue(folder);
-    YesPrompter prompter;
-    NoDesktop desktop;
-    QTableView grid;
-    grid.resize(1100, 600);
-    setUpRecordingGrid(grid, house.qwjcx_s, [] {});
-    grid.show();
-    DeletionProgressDialog progress(&grid);
-    RecordingFilter filter;
-    RecordingBrowserServices services;
-    services.catalogue = &house;
-    services.prompter = &prompter;
-    services.desktop = &desktop;
-    services.progress = &progress;
-    services.readFilter = [&filter] { return filter; };
-    // The recordings lie in the one save folder the program recorded into.
-    services.fileRule = [&saveFolder] { return RecordingFileRule({saveFolder}, {}); };
-    RecordingBrowser browser(services);
+    BrowserBenchRig rig(house, saveFolder);
+    RecordingBrowser &browser = rig.browser;
+    RecordingFilter &filter = rig.filter;
+    QTableView &grid = rig.grid;
 
     const QDate weekStart = firstDay.addDays(900);
     const QString from = weekStart.toString(QStringLiteral("yyyy-MM-dd"));

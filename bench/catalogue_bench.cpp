@@ -16,14 +16,9 @@
 //     listed rows) with their files.
 // Asserts nothing.
 
-#include "browser/RecordingBrowser.h"
-#include "browser/ui/DeletionProgressDialog.h"
-#include "browser/ui/RecordingGrid.h"
-#include "catalogue/Tdbhouse.h"
-#include "common/CatalogueOptions.h"
-#include "common/DesktopOpener.h"
-#include "common/Prompter.h"
-#include "support/PostgresServer.h"
+#include "BrowserBenchRig.h"
+
+#include "support/ServerCatalogue.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,20 +43,6 @@ constexpr int repeats = 7;
 constexpr qint64 rowsPerFillStatement = 1000000;
 
 QTextStream out(stdout);
-
-class YesPrompter final : public Prompter
-{
-public:
-    void message(const QString &, const QString &, Icon) override {}
-    bool askYesNo(const QString &, const QString &) override { return true; }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
-};
-
-class NoDesktop final : public DesktopOpener
-{
-public:
-    void open(const QString &) override {}
-};
 
 struct Options
 {
@@ -146,24 +127,12 @@ void fill(const PostgresServer &server, const QString &database, const Options &
         fail(why);
 }
 
-CatalogueOptions serverOptions(const PostgresServer &server, const QString &database, int workstation)
-{
-    CatalogueOptions options;
-    options.backend = CatalogueOptions::Backend::PostgreSql;
-    options.host = server.socketFolder();
-    options.port = server.port();
-    options.database = database;
-    options.user = PostgresServer::testRole();
-    options.workstation = workstationName(workstation);
-    return options;
-}
-
 std::unique_ptr<Tdbhouse> openWorkstation(const PostgresServer &server, const QString &database, int workstation,
                                           const QString &programFolder)
 {
     QDir().mkpath(programFolder + QStringLiteral("/dat"));
     auto house = std::make_unique<Tdbhouse>();
-    house->openCatalogue(programFolder, serverOptions(server, database, workstation));
+    house->openCatalogue(programFolder, serverCatalogue(server, database, workstationName(workstation)));
     if (!QTest::qWaitFor([&] { return house->serverReachable(); }, 60000))
         fail(QStringLiteral("workstation %1 did not reach the server").arg(workstation));
     return house;
@@ -269,22 +238,10 @@ int main(int argc, char *argv[])
         houses.push_back(openWorkstation(server, database, number, folder + QStringLiteral("/%1").arg(number)));
     Tdbhouse &house = *houses.front();
 
-    YesPrompter prompter;
-    NoDesktop desktop;
-    QTableView grid;
-    grid.resize(1100, 600);
-    setUpRecordingGrid(grid, house.qwjcx_s, [] {});
-    grid.show();
-    DeletionProgressDialog progress(&grid);
-    RecordingFilter filter;
-    RecordingBrowserServices services;
-    services.catalogue = &house;
-    services.prompter = &prompter;
-    services.desktop = &desktop;
-    services.progress = &progress;
-    services.readFilter = [&filter] { return filter; };
-    services.fileRule = [&saveFolder] { return RecordingFileRule({saveFolder}, {}); };
-    RecordingBrowser browser(services);
+    BrowserBenchRig rig(house, saveFolder);
+    RecordingBrowser &browser = rig.browser;
+    RecordingFilter &filter = rig.filter;
+    QTableView &grid = rig.grid;
 
     // The last whole week before today.
     const QString from = now.date().addDays(-7).toString(QStringLiteral("yyyy-MM-dd"));

@@ -23,7 +23,7 @@ struct RecordingFilter
     QString toText;        // Edit10
     QString cameraChoice;  // ComboBox3: "所有" or "1".."4"
     bool onlyWithMotion = false; // list only recordings with motion events
-    QString workstation;   // on a shared catalogue: one workstation's recordings; empty for all
+    QString workstation{}; // on a shared catalogue: one workstation's recordings; empty for all
 };
 
 // What the browser needs from outside; tests hand in fakes.

@@ -10,12 +10,31 @@ namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 
-QString kindText(StoredEvent::Kind kind)
+} // namespace
+
+QString MotionEventStore::kindText(StoredEvent::Kind kind)
 {
     return kind == StoredEvent::Kind::Lost ? QStringLiteral("lost") : QStringLiteral("motion");
 }
 
-} // namespace
+std::optional<StoredEvent::Kind> MotionEventStore::kindOfText(const QString &text)
+{
+    if (text == kindText(StoredEvent::Kind::Lost))
+        return StoredEvent::Kind::Lost;
+    if (text == kindText(StoredEvent::Kind::Motion))
+        return StoredEvent::Kind::Motion;
+    return std::nullopt;
+}
+
+QString MotionEventStore::timeText(const QDateTime &time)
+{
+    return time.toString(timeFormat);
+}
+
+QDateTime MotionEventStore::timeOfText(const QString &text)
+{
+    return QDateTime::fromString(text, timeFormat);
+}
 
 MotionEventStore::MotionEventStore(CatalogueConnection &connection) : connection_(connection), query_(connection)
 {
@@ -64,8 +83,8 @@ qint64 MotionEventStore::add(const StoredEvent &event)
     query_.bindInteger(QStringLiteral("wjid"), event.camera);
     query_.bindInteger(QStringLiteral("recording"), event.recording);
     query_.bindText(QStringLiteral("kind"), kindText(event.kind));
-    query_.bindText(QStringLiteral("start"), event.start.toString(timeFormat));
-    query_.bindText(QStringLiteral("ending"), event.end.toString(timeFormat));
+    query_.bindText(QStringLiteral("start"), timeText(event.start));
+    query_.bindText(QStringLiteral("ending"), timeText(event.end));
     query_.bindReal(QStringLiteral("peak"), event.peakShare);
     query_.bindBytes(QStringLiteral("thumbnail"), event.thumbnailJpeg);
     query_.bindInteger(QStringLiteral("open"), event.open ? 1 : 0);
@@ -80,7 +99,7 @@ void MotionEventStore::finish(qint64 id, const StoredEvent &ended)
     query_.clearText();
     query_.addLine(QStringLiteral("update motion_events set ending= :ending, peak= :peak, thumbnail= :thumbnail,"));
     query_.addLine(QStringLiteral(" open=0 where id= :id"));
-    query_.bindText(QStringLiteral("ending"), ended.end.toString(timeFormat));
+    query_.bindText(QStringLiteral("ending"), timeText(ended.end));
     query_.bindReal(QStringLiteral("peak"), ended.peakShare);
     query_.bindBytes(QStringLiteral("thumbnail"), ended.thumbnailJpeg);
     query_.bindInteger(QStringLiteral("id"), id);
@@ -120,8 +139,8 @@ QList<StoredEvent> MotionEventStore::eventsOf(qint64 recording)
         event.kind = query_.valueAt(row, QStringLiteral("kind")).toString() == QLatin1String("lost")
             ? StoredEvent::Kind::Lost
             : StoredEvent::Kind::Motion;
-        event.start = QDateTime::fromString(query_.valueAt(row, QStringLiteral("start")).toString(), timeFormat);
-        event.end = QDateTime::fromString(query_.valueAt(row, QStringLiteral("ending")).toString(), timeFormat);
+        event.start = timeOfText(query_.valueAt(row, QStringLiteral("start")).toString());
+        event.end = timeOfText(query_.valueAt(row, QStringLiteral("ending")).toString());
         event.peakShare = query_.valueAt(row, QStringLiteral("peak")).toDouble();
         event.thumbnailJpeg = query_.valueAt(row, QStringLiteral("thumbnail")).toByteArray();
         event.open = query_.valueAt(row, QStringLiteral("open")).toInt() != 0;

@@ -58,6 +58,13 @@ public:
     // The catalogue was opened anew (another file or a server): look for the table again.
     void forgetTable();
 
+    // How an event's kind and times are stored ("motion" or "lost"; times
+    // "yyyy-MM-dd HH:mm:ss.zzz"); none or invalid for a text that is neither.
+    static QString kindText(StoredEvent::Kind kind);
+    static std::optional<StoredEvent::Kind> kindOfText(const QString &text);
+    static QString timeText(const QDateTime &time);
+    static QDateTime timeOfText(const QString &text);
+
 private:
     // False when the table does not exist (yet): nothing to read or delete.
     bool hasTable();

@@ -18,10 +18,24 @@ namespace {
 
 const QString insertName = QStringLiteral("insert");
 const QString withdrawName = QStringLiteral("withdraw");
+const QString eventName = QStringLiteral("event");
+
+QString opName(PendingWrite::Kind kind)
+{
+    switch (kind) {
+    case PendingWrite::Kind::Insert:
+        return insertName;
+    case PendingWrite::Kind::Withdraw:
+        return withdrawName;
+    case PendingWrite::Kind::Event:
+        break;
+    }
+    return eventName;
+}
 
 QByteArray lineOf(const PendingWrite &write)
 {
-    QJsonObject object{{QStringLiteral("op"), write.kind == PendingWrite::Kind::Insert ? insertName : withdrawName},
+    QJsonObject object{{QStringLiteral("op"), opName(write.kind)},
                        {QStringLiteral("workstation"), write.workstation},
                        {QStringLiteral("strpath"), write.strpath}};
     if (write.kind == PendingWrite::Kind::Insert) {
@@ -30,7 +44,38 @@ QByteArray lineOf(const PendingWrite &write)
         object.insert(QStringLiteral("wjmc"), write.wjmc);
         object.insert(QStringLiteral("wjid"), write.wjid);
     }
+    if (write.kind == PendingWrite::Kind::Event) {
+        const StoredEvent &event = write.event;
+        object.insert(QStringLiteral("wjid"), event.camera);
+        object.insert(QStringLiteral("kind"), MotionEventStore::kindText(event.kind));
+        object.insert(QStringLiteral("start"), MotionEventStore::timeText(event.start));
+        object.insert(QStringLiteral("ending"), MotionEventStore::timeText(event.end));
+        object.insert(QStringLiteral("peak"), event.peakShare);
+        object.insert(QStringLiteral("thumbnail"), QString::fromLatin1(event.thumbnailJpeg.toBase64()));
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The event a line holds, or none when a field is missing or malformed.
+std::optional<StoredEvent> eventOf(const QJsonObject &object)
+{
+    StoredEvent event;
+    const QJsonValue camera = object.value(QStringLiteral("wjid"));
+    const std::optional<StoredEvent::Kind> kind =
+        MotionEventStore::kindOfText(object.value(QStringLiteral("kind")).toString());
+    const QJsonValue peak = object.value(QStringLiteral("peak"));
+    event.start = MotionEventStore::timeOfText(object.value(QStringLiteral("start")).toString());
+    event.end = MotionEventStore::timeOfText(object.value(QStringLiteral("ending")).toString());
+    const auto thumbnail = QByteArray::fromBase64Encoding(object.value(QStringLiteral("thumbnail")).toString().toLatin1(),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
+    if (!camera.isDouble() || !kind || !peak.isDouble() || !event.start.isValid() || !event.end.isValid()
+        || !thumbnail)
+        return std::nullopt;
+    event.camera = camera.toInt();
+    event.kind = *kind;
+    event.peakShare = peak.toDouble();
+    event.thumbnailJpeg = *thumbnail;
+    return event;
 }
 
 bool isStoredDateTime(const QString &text)
@@ -53,6 +98,15 @@ std::optional<PendingWrite> writeOf(const QByteArray &line)
         return std::nullopt;
     if (op == withdrawName) {
         write.kind = PendingWrite::Kind::Withdraw;
+        return write;
+    }
+    if (op == eventName) {
+        const std::optional<StoredEvent> event = eventOf(object);
+        if (!event)
+            return std::nullopt;
+        write.kind = PendingWrite::Kind::Event;
+        write.wjid = event->camera;
+        write.event = *event;
         return write;
     }
     if (op != insertName)
@@ -198,6 +252,13 @@ int ServerWriteQueue::size() const
 {
     std::lock_guard lock(mutex_);
     return int(entries_.size());
+}
+
+int ServerWriteQueue::rowsWaiting() const
+{
+    std::lock_guard lock(mutex_);
+    return int(std::count_if(entries_.cbegin(), entries_.cend(),
+                             [](const Entry &entry) { return entry.write.kind == PendingWrite::Kind::Insert; }));
 }
 
 QList<PendingWrite> ServerWriteQueue::snapshot() const

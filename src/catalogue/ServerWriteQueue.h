@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/MotionEventStore.h"
+
 #include <QList>
 #include <QString>
 
@@ -8,11 +10,13 @@
 #include <mutex>
 #include <optional>
 
-// A catalogue write that waits for the server: a recording's new row, or
-// the withdrawal of a row whose recording never began.
+// A catalogue write that waits for the server: a recording's new row, the
+// withdrawal of a row whose recording never began, or an event of a
+// recording whose row waits (it names its recording by path, as it has no
+// row id yet).
 struct PendingWrite
 {
-    enum class Kind { Insert, Withdraw };
+    enum class Kind { Insert, Withdraw, Event };
 
     Kind kind = Kind::Insert;
     QString workstation;
@@ -21,6 +25,7 @@ struct PendingWrite
     QString wjmc;
     QString strpath;
     int wjid = 0;
+    StoredEvent event{}; // Event only: a finished event, its recording left 0
 
     bool operator==(const PendingWrite &) const = default;
 };
@@ -52,6 +57,8 @@ public:
     // (written already, or being written right now).
     bool withdrawInsert(const QString &workstation, const QString &strpath);
     int size() const;
+    // Of those, the recordings' rows.
+    int rowsWaiting() const;
     QList<PendingWrite> snapshot() const;
     // A statement found the connection gone, or a connect failed.
     void markServerAway(const QString &reason);

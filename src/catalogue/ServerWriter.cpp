@@ -40,16 +40,35 @@ std::optional<QSqlError> write(QSqlDatabase &db, const PendingWrite &pending)
                         + QLatin1String(sameRecordingConflict),
                     {pending.sj, pending.drq, pending.wjmc, pending.strpath, pending.wjid, pending.workstation});
     }
+    // The recording's row by its path, through the key on workstation and path.
+    const QString sameRow = QStringLiteral("workstation=? and md5(strpath)=md5(?) and strpath=?");
+    const QVariantList key{pending.workstation, pending.strpath, pending.strpath};
+    if (pending.kind == PendingWrite::Kind::Event) {
+        // Hung on its recording's row, which is there by now unless it was
+        // withdrawn (then the event goes with it); written once, also when
+        // an earlier write of it was not acknowledged.
+        const StoredEvent &event = pending.event;
+        const QString kind = MotionEventStore::kindText(event.kind);
+        const QString start = MotionEventStore::timeText(event.start);
+        return exec(db,
+                    QStringLiteral("insert into motion_events(wjid,recording,kind,start,ending,peak,thumbnail,open)"
+                                   " select ?, iid, ?, ?, ?, ?, ?, 0 from avib where ")
+                        + sameRow
+                        + QStringLiteral(" and not exists (select 1 from motion_events e"
+                                         " where e.recording=avib.iid and e.kind=? and e.start=?)"),
+                    QVariantList{event.camera, kind, start, MotionEventStore::timeText(event.end), event.peakShare,
+                                 event.thumbnailJpeg}
+                        + key + QVariantList{kind, start});
+    }
     // A recording that never began: its row goes, with any events.
     if (!db.transaction())
         return db.lastError();
-    const QVariantList key{pending.workstation, pending.strpath};
     std::optional<QSqlError> error = exec(
-        db, QStringLiteral("delete from motion_events where recording in"
-                           " (select iid from avib where workstation=? and strpath=?)"),
+        db, QStringLiteral("delete from motion_events where recording in (select iid from avib where ") + sameRow
+                + QLatin1Char(')'),
         key);
     if (!error)
-        error = exec(db, QStringLiteral("delete from avib where workstation=? and strpath=?"), key);
+        error = exec(db, QStringLiteral("delete from avib where ") + sameRow, key);
     if (!error && !db.commit())
         error = db.lastError();
     if (error)

@@ -84,7 +84,7 @@ void Tdbhouse::stopServerWriter()
 
 int Tdbhouse::queuedRows() const
 {
-    return serverQueue_ && onServer() ? serverQueue_->size() : 0;
+    return serverQueue_ && onServer() ? serverQueue_->rowsWaiting() : 0;
 }
 
 bool Tdbhouse::serverReachable() const
@@ -148,10 +148,9 @@ qint64 Tdbhouse::insertRecording(const QDateTime &sj, const QDateTime &drq, cons
 }
 
 // A queued row has no id until the server has it, and the recording goes on
-// without one: the motion events and lost stretches of that recording are
-// not written (there is no row to hang them on), so the browser lists it
-// without events even once its row is there. A recording whose row went in
-// at once loses, on a failed event write, only that event.
+// without one: its events wait behind it (queueEventOfWaitingRow). A
+// recording whose row went in at once loses, on a failed event write, only
+// that event.
 qint64 Tdbhouse::queueRow(const QString &sj, const QString &drq, const QString &wjmc, const QString &strpath, int wjid)
 {
     serverQueue_->append({PendingWrite::Kind::Insert, workstation(), sj, drq, wjmc, strpath, wjid});
@@ -183,6 +182,16 @@ QString Tdbhouse::workstationOf(const CatalogueQuery &row) const
 QString Tdbhouse::localPathOf(const CatalogueQuery &row) const
 {
     return pathOnThisWorkstation(adoacccon.options(), workstationOf(row), row.textField(QStringLiteral("strpath")));
+}
+
+void Tdbhouse::queueEventOfWaitingRow(const QString &strpath, const StoredEvent &event)
+{
+    if (!onServer() || !serverQueue_)
+        return;
+    PendingWrite write{PendingWrite::Kind::Event, workstation(), {}, {}, {}, strpath, event.camera, event};
+    write.event.recording = 0;
+    write.event.open = false;
+    serverQueue_->append(write);
 }
 
 void Tdbhouse::withdrawQueuedRecording(const QString &strpath)

@@ -144,46 +144,66 @@ void CameraEventLog::write(const Notice &notice)
         return;
     switch (notice.kind) {
     case Kind::Started: {
-        const qint64 row = rowOf_(notice.camera);
+        const RecordingRowRef row = rowOf_(notice.camera);
         open.motion = 0;
-        if (row <= 0)
-            return;
+        open.motionWaitingPath = row.id > 0 ? QString() : row.waitingPath;
+        open.motionStart = notice.event.start;
+        if (row.id <= 0)
+            return; // a row that waits: the event waits until it has ended
         StoredEvent stored = storedOf(notice.camera, StoredEvent::Kind::Motion, notice.event);
-        stored.recording = row;
+        stored.recording = row.id;
         stored.open = true;
         open.motion = catalogue_->events.add(stored);
-        open.motionStart = notice.event.start;
         return;
     }
     case Kind::Ended: {
-        StoredEvent stored = storedOf(notice.camera, StoredEvent::Kind::Motion, notice.event);
-        if (open.motion > 0 && open.motionStart == notice.event.start) {
+        const StoredEvent stored = storedOf(notice.camera, StoredEvent::Kind::Motion, notice.event);
+        const bool begunHere = open.motionStart == notice.event.start;
+        const QString waitingPath = std::exchange(open.motionWaitingPath, QString());
+        if (open.motion > 0 && begunHere) {
             catalogue_->events.finish(std::exchange(open.motion, 0), stored);
-        } else if (const qint64 row = rowOf_(notice.camera); row > 0) {
-            stored.recording = row; // its beginning was never written
-            catalogue_->events.add(stored);
+        } else if (!waitingPath.isEmpty() && begunHere) {
+            catalogue_->queueEventOfWaitingRow(waitingPath, stored);
+        } else {
+            writeWhole(rowOf_(notice.camera), stored); // its beginning was never written
         }
         return;
     }
     case Kind::Lost: {
-        const qint64 row = rowOf_(notice.camera);
-        if (row <= 0)
+        const RecordingRowRef row = rowOf_(notice.camera);
+        if (row.id <= 0 && row.waitingPath.isEmpty())
             return;
         MotionEvent stretch;
         stretch.start = stretch.end = notice.at;
         open.lostEvent = storedOf(notice.camera, StoredEvent::Kind::Lost, stretch);
-        open.lostEvent.recording = row;
+        open.lostEvent.recording = row.id;
+        if (row.id <= 0) {
+            open.lostWaitingPath = row.waitingPath;
+            return;
+        }
         open.lostEvent.open = true;
         open.lost = catalogue_->events.add(open.lostEvent);
         return;
     }
     case Kind::Back:
-        if (open.lost > 0) {
-            open.lostEvent.end = notice.at;
-            open.lostEvent.open = false;
+        open.lostEvent.end = notice.at;
+        open.lostEvent.open = false;
+        if (open.lost > 0)
             catalogue_->events.finish(std::exchange(open.lost, 0), open.lostEvent);
-        }
+        else if (!open.lostWaitingPath.isEmpty())
+            catalogue_->queueEventOfWaitingRow(std::exchange(open.lostWaitingPath, QString()), open.lostEvent);
         return;
+    }
+}
+
+// A whole event (begun and ended) on the recording row it falls in.
+void CameraEventLog::writeWhole(const RecordingRowRef &row, StoredEvent stored)
+{
+    if (row.id > 0) {
+        stored.recording = row.id;
+        catalogue_->events.add(stored);
+    } else if (!row.waitingPath.isEmpty()) {
+        catalogue_->queueEventOfWaitingRow(row.waitingPath, stored);
     }
 }
 
@@ -191,12 +211,13 @@ void CameraEventLog::write(const Notice &notice)
 void CameraEventLog::closeLostStretches()
 {
     for (int camera = 1; camera <= MotionOptions::cameras; ++camera) {
-        if (open_[camera - 1].lost == 0)
+        if (open_[camera - 1].lost == 0 && open_[camera - 1].lostWaitingPath.isEmpty())
             continue;
         try {
             write({Notice::Kind::Back, camera, {}, clock_.now()});
         } catch (const AppError &error) {
             open_[camera - 1].lost = 0; // the next start closes it
+            open_[camera - 1].lostWaitingPath.clear();
             qWarning("Camera %d: a lost stretch could not be closed: %s", camera, qPrintable(error.text()));
         }
     }

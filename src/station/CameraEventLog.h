@@ -18,18 +18,28 @@ class FrameSlots;
 class MotionWatch;
 class Tdbhouse;
 
+// The catalogue row of the file a camera records into now: its id, or,
+// while the row waits for the catalogue server, the file's path; neither
+// when the camera records nothing.
+struct RecordingRowRef
+{
+    qint64 id = 0;
+    QString waitingPath;
+};
+
 // While monitoring, watches each camera in use for motion and writes its
 // motion events and the stretches in which it was lost into the catalogue,
 // with the row of the recording they fall in. An event is written when it
 // begins and finished when it ends, so a crash leaves it open, never lost;
-// the next start closes what was left open. Events of a camera that is not
-// being recorded are not kept: they would belong to no recording.
+// the next start closes what was left open. An event of a recording whose
+// row waits for the catalogue server waits too, once it has ended (ended by
+// a crash first, it is lost). Events of a camera that is not being recorded
+// are not kept: they would belong to no recording.
 class CameraEventLog : public QObject
 {
     Q_OBJECT
 public:
-    // The catalogue row of the file camera N records into now; 0 or less when none.
-    using RecordingRowOf = std::function<qint64(int camera)>;
+    using RecordingRowOf = std::function<RecordingRowRef(int camera)>;
 
     CameraEventLog(FrameSlots &frameSlots, const Clock &clock, RecordingRowOf rowOf, QObject *parent = nullptr);
     ~CameraEventLog() override;
@@ -71,12 +81,15 @@ private:
         MotionEvent event;
         QDateTime at;
     };
-    // Per camera: the rows of the motion event and the lost stretch going on (0: none).
+    // Per camera: the rows of the motion event and the lost stretch going on
+    // (0: none), or the path of their recording whose row waits (empty: none).
     struct OpenRows
     {
         qint64 motion = 0;
+        QString motionWaitingPath;
         QDateTime motionStart;
         qint64 lost = 0;
+        QString lostWaitingPath;
         StoredEvent lostEvent;
     };
 
@@ -85,6 +98,7 @@ private:
     // Writes what the watches reported (the window's thread).
     void drain();
     void write(const Notice &notice);
+    void writeWhole(const RecordingRowRef &row, StoredEvent stored);
     void closeLostStretches();
     StoredEvent storedOf(int camera, StoredEvent::Kind kind, const MotionEvent &event) const;
 

@@ -18,7 +18,9 @@ Station::Station(const StationServices &services, QObject *parent)
       reclaim_(reclaimTimer_, services.diskSpace, *services.settings, services.programFolder,
                [this] { return fileRule(); }),
       snapshots_(SnapshotController::pictureSourceOf(frameSlots_), *services.clock, *services.desktop),
-      events_(frameSlots_, *services.clock, [this](int camera) { return channel(camera).catalogueRow(); })
+      events_(frameSlots_, *services.clock, [this](int camera) {
+          return RecordingRowRef{channel(camera).catalogueRow(), channel(camera).waitingRowPath()};
+      })
 {
     for (int camera = 1; camera <= 4; ++camera) {
         channels_[camera - 1] = std::make_unique<RecordingChannel>(channelSetup(camera));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CatalogueFixture.h"
-#include "support/PostgresServer.h"
+#include "support/ServerCatalogue.h"
 
 #include "common/CatalogueOptions.h"
 
@@ -23,20 +23,6 @@ inline void addBackendRows()
     QTest::addColumn<CatalogueOptions::Backend>("backend");
     QTest::newRow("local file") << CatalogueOptions::Backend::Local;
     QTest::newRow("server") << CatalogueOptions::Backend::PostgreSql;
-}
-
-// The options of a catalogue on the test server, as the settings would name it.
-inline CatalogueOptions serverCatalogue(const PostgresServer &server, const QString &database,
-                                        const QString &workstation)
-{
-    CatalogueOptions options;
-    options.backend = CatalogueOptions::Backend::PostgreSql;
-    options.host = server.socketFolder();
-    options.port = server.port();
-    options.database = database;
-    options.user = PostgresServer::testRole();
-    options.workstation = workstation;
-    return options;
 }
 
 // Opens house on the server catalogue and waits until its background writer

@@ -99,6 +99,7 @@ private slots:
     void rowsWaitAcrossProgramEndsAndAreWrittenOnceInOrder();
     void serverGoingAwayWhileRecordingLosesNoRow();
     void recordingThatNeverBeganLeavesNoRow();
+    void eventsOfAWaitingRowWaitWithItAndAreWrittenOnce();
     void rowHeldUpBehindALockWaitsInTheQueue();
     void tamperedQueueLinesAreLeftOut();
     void passwordComesFromLibpqsFileNeverFromTheSettings();
@@ -482,6 +483,69 @@ void CatalogueServerTest::recordingThatNeverBeganLeavesNoRow()
     QTRY_VERIFY(house.queuedRows() == 0 && serverRows(*awayServer, database).isEmpty());
 }
 
+// A recording whose row waits keeps its motion events and lost stretches:
+// they wait behind the row, outlive the program, and hang on the row once
+// the server has it; one of a recording that never began goes with it.
+void CatalogueServerTest::eventsOfAWaitingRowWaitWithItAndAreWrittenOnce()
+{
+    QString why;
+    QVERIFY2(awayServer->start(&why), qPrintable(why));
+    const QString database = freshDatabase(*awayServer);
+    CatalogueSandbox sandbox;
+    const CatalogueOptions options = serverCatalogue(*awayServer, database, stationA);
+    const QString queueFile = Tdbhouse::serverQueueFilePath(sandbox.folder());
+    {
+        Tdbhouse house;
+        QVERIFY(openOnServer(house, sandbox.folder(), options));
+    }
+    QVERIFY2(awayServer->stop(&why), qPrintable(why));
+
+    StoredEvent motion;
+    motion.camera = 1;
+    motion.start = at("2024-03-05 08:10:00").addMSecs(125);
+    motion.end = at("2024-03-05 08:10:04").addMSecs(500);
+    motion.peakShare = 0.375;
+    motion.thumbnailJpeg = QByteArray("\xff\xd8jpeg\0bytes", 12);
+    StoredEvent lost = motion;
+    lost.kind = StoredEvent::Kind::Lost;
+    lost.start = at("2024-03-05 08:20:00");
+    lost.end = at("2024-03-05 08:21:30");
+    lost.peakShare = 0;
+    lost.thumbnailJpeg.clear();
+    StoredEvent neverRecorded = motion;
+    neverRecorded.camera = 2;
+    {
+        Tdbhouse house;
+        openWithoutWaiting(house, sandbox.folder(), options);
+        QCOMPARE(insertRecording(house, "2024-03-05 08:00:00", 1), 0);
+        QCOMPARE(insertRecording(house, "2024-03-05 08:00:00", 2), 0);
+        house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_1.mpg"), motion);
+        house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_1.mpg"), lost);
+        house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_2.mpg"), neverRecorded);
+        house.withdrawQueuedRecording(QStringLiteral("/rec/20240305080000_2.mpg"));
+        QCOMPARE(house.queuedRows(), 1); // the status line counts rows, not events
+    }
+
+    QVERIFY2(awayServer->start(&why), qPrintable(why));
+    Tdbhouse house;
+    openWithoutWaiting(house, sandbox.folder(), options);
+    QTRY_VERIFY_WITH_TIMEOUT(house.serverReachable() && !QFileInfo::exists(queueFile), 20000);
+    const QString events = QStringLiteral(
+        "select r.wjmc || '|' || e.wjid || '|' || e.kind || '|' || e.start || '|' || e.ending || '|' || e.peak"
+        " || '|' || coalesce(encode(e.thumbnail, 'hex'), '') || '|' || e.open"
+        " from motion_events e join avib r on r.iid = e.recording order by e.start");
+    const QStringList expected{
+        "20240305080000_1.mpg|1|motion|2024-03-05 08:10:00.125|2024-03-05 08:10:04.500|0.375|ffd86a706567006279746573|0",
+        "20240305080000_1.mpg|1|lost|2024-03-05 08:20:00.000|2024-03-05 08:21:30.000|0||0"};
+    QCOMPARE(awayServer->psql(database, events).split(u'\n', Qt::SkipEmptyParts), expected);
+    QCOMPARE(awayServer->psql(database, QStringLiteral("select count(*) from motion_events")), QStringLiteral("2"));
+
+    // Written again (its first write reached the server, the answer did not): still once.
+    house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_1.mpg"), motion);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(queueFile), 20000);
+    QCOMPARE(awayServer->psql(database, events).split(u'\n', Qt::SkipEmptyParts), expected);
+}
+
 // Another session holds the table locked (an administrator, a long change):
 // the insert gives up after the statement bound instead of holding the
 // window, and its row waits until the lock is gone.
@@ -525,10 +589,17 @@ void CatalogueServerTest::tamperedQueueLinesAreLeftOut()
     const PendingWrite first{PendingWrite::Kind::Insert, stationA, "2024-03-05 08:00:00", "2024-03-05 00:00:00",
                              "20240305080000_1.mpg", "/rec/20240305080000_1.mpg", 1};
     const PendingWrite withdrawn{PendingWrite::Kind::Withdraw, stationA, {}, {}, {}, "/rec/x.mpg", 0};
+    PendingWrite event{PendingWrite::Kind::Event, stationA, {}, {}, {}, "/rec/20240305080000_1.mpg", 1};
+    event.event.camera = 1;
+    event.event.start = at("2024-03-05 08:10:00").addMSecs(125);
+    event.event.end = at("2024-03-05 08:10:04");
+    event.event.peakShare = 0.5;
+    event.event.thumbnailJpeg = QByteArray("\xff\xd8\0", 3);
     {
         ServerWriteQueue queue(path);
         queue.append(first);
         queue.append(withdrawn);
+        queue.append(event);
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -538,11 +609,24 @@ void CatalogueServerTest::tamperedQueueLinesAreLeftOut()
     file.write("not json at all\n" + lines[0] + "\n{\"op\":\"insert\",\"workstation\":\"站A\",\"strpath\":\"/r\","
                "\"sj\":\"yesterday\",\"drq\":\"2024-03-05 00:00:00\",\"wjmc\":\"r\",\"wjid\":1}\n"
                "{\"op\":\"drop table\",\"workstation\":\"站A\",\"strpath\":\"/r\"}\n[1,2]\n\n"
-               + lines[1] + "\n{\"op\":\"withdraw\",\"strpath\":\"/no/workstation\"}\n" + QByteArray(100, '\xff'));
+               + lines[1] + "\n{\"op\":\"withdraw\",\"strpath\":\"/no/workstation\"}\n" + lines[2] + "\n");
+    // The event's line with one field spoiled at a time.
+    const QList<QPair<QByteArray, QByteArray>> spoiled = {
+        {"\"kind\":\"motion\"", "\"kind\":\"fire\""},
+        {"\"start\":\"2024-03-05 08:10:00.125\"", "\"start\":\"soon\""},
+        {"\"peak\":0.5", "\"peak\":\"high\""},
+        {"\"thumbnail\":\"/9gA\"", "\"thumbnail\":\"not*base64\""},
+        {"\"wjid\":1", "\"wjid\":null"},
+    };
+    for (const auto &[good, bad] : spoiled) {
+        QVERIFY2(lines[2].contains(good), good.constData());
+        file.write(QByteArray(lines[2]).replace(good, bad) + '\n');
+    }
+    file.write(QByteArray(100, '\xff'));
     file.close();
 
     ServerWriteQueue queue(path);
-    QCOMPARE(queue.snapshot(), (QList<PendingWrite>{first, withdrawn}));
+    QCOMPARE(queue.snapshot(), (QList<PendingWrite>{first, withdrawn, event}));
 }
 
 // The password lives in libpq's password file; the settings name the server

@@ -5,6 +5,8 @@
 
 #include "support/RecordingRig.h"
 
+#include "catalogue/ServerWriteQueue.h"
+
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QSignalSpy>
@@ -98,6 +100,7 @@ private slots:
     void rotationAndStopCloseTheEventGoingOn();
     void lostCameraIsAStretchOfItsOwn();
     void detectionSwitchedOffKeepsNothing();
+    void eventsOfARowThatWaitsForTheServerWaitWithIt();
 };
 
 // A figure crossing for 2 s: one event with its times, its strongest moment's
@@ -213,6 +216,55 @@ void CameraEventLogTest::detectionSwitchedOffKeepsNothing()
     f.stop();
     QVERIFY(!f.station.events().watching());
     QVERIFY(f.eventsOfRow(row).isEmpty());
+}
+
+// The catalogue server cannot be reached, so the recording's row waits: a
+// crossing and a lost stretch wait behind it, ended and named by the
+// recording's path, in the order they happened.
+void CameraEventLogTest::eventsOfARowThatWaitsForTheServerWaitWithIt()
+{
+    EventRig f;
+    f.cameras.setFrameIntervalMs(0);
+    CatalogueOptions nowhere;
+    nowhere.backend = CatalogueOptions::Backend::PostgreSql;
+    nowhere.host = f.folder + QStringLiteral("/no-server-here");
+    nowhere.database = QStringLiteral("kamvist");
+    nowhere.workstation = QStringLiteral("站A");
+    f.dbhouse.setServerRetryIntervalMs(200);
+    f.dbhouse.openCatalogue(f.folder, nowhere);
+    f.start();
+    QVERIFY(f.channel(1).isRecording());
+    QCOMPARE(f.channel(1).catalogueRow(), 0);
+    const QString recording = f.channel(1).waitingRowPath();
+    QCOMPARE(recording, f.channel(1).outputPath());
+
+    SceneFeed feed(f.session(), [](qint64 ms) { return sceneAt(ms, 500, 2500); });
+    QTest::qWait(4500); // the crossing and the hold time after it
+    feed.finish();
+    f.session()->failWhileRunning();
+    QTest::qWait(3000);
+    f.stop();
+
+    const QList<PendingWrite> waiting = ServerWriteQueue(Tdbhouse::serverQueueFilePath(f.folder)).snapshot();
+    QCOMPARE(waiting.size(), 3);
+    QCOMPARE(waiting[0].kind, PendingWrite::Kind::Insert);
+    QCOMPARE(waiting[0].strpath, recording);
+    QCOMPARE(f.dbhouse.queuedRows(), 1);
+    const StoredEvent &crossing = waiting[1].event;
+    const StoredEvent &lost = waiting[2].event;
+    for (const PendingWrite &event : {waiting[1], waiting[2]}) {
+        QCOMPARE(event.kind, PendingWrite::Kind::Event);
+        QCOMPARE(event.strpath, recording);
+        QCOMPARE(event.workstation, QStringLiteral("站A"));
+        QCOMPARE(event.event.camera, 1);
+        QVERIFY(!event.event.open);
+        QVERIFY(event.event.end > event.event.start);
+    }
+    QCOMPARE(crossing.kind, StoredEvent::Kind::Motion);
+    QVERIFY(!QImage::fromData(crossing.thumbnailJpeg, "JPG").isNull());
+    QVERIFY2(crossing.start.msecsTo(crossing.end) >= 1500, qPrintable(crossing.end.toString()));
+    QCOMPARE(lost.kind, StoredEvent::Kind::Lost);
+    QVERIFY(lost.start >= crossing.end);
 }
 
 QTEST_MAIN(CameraEventLogTest)
