@@ -45,20 +45,28 @@ std::optional<QSqlError> write(QSqlDatabase &db, const PendingWrite &pending)
     const QVariantList key{pending.workstation, pending.strpath, pending.strpath};
     if (pending.kind == PendingWrite::Kind::Event) {
         // Hung on its recording's row, which is there by now unless it was
-        // withdrawn (then the event goes with it); written once, also when
-        // an earlier write of it was not acknowledged.
+        // withdrawn (then the event goes with it). Its beginning may be there
+        // already, written open before the server went away: that is
+        // finished. Written again after an unacknowledged write: still once.
         const StoredEvent &event = pending.event;
         const QString kind = MotionEventStore::kindText(event.kind);
         const QString start = MotionEventStore::timeText(event.start);
+        const QString ending = MotionEventStore::timeText(event.end);
+        const QString sameEvent = QStringLiteral(" recording in (select iid from avib where ") + sameRow
+                                  + QStringLiteral(") and kind=? and start=?");
+        if (const std::optional<QSqlError> error =
+                exec(db, QStringLiteral("update motion_events set ending=?, peak=?, thumbnail=?, open=0 where")
+                             + sameEvent,
+                     QVariantList{ending, event.peakShare, event.thumbnailJpeg} + key + QVariantList{kind, start}))
+            return error;
         return exec(db,
                     QStringLiteral("insert into motion_events(wjid,recording,kind,start,ending,peak,thumbnail,open)"
                                    " select ?, iid, ?, ?, ?, ?, ?, 0 from avib where ")
                         + sameRow
                         + QStringLiteral(" and not exists (select 1 from motion_events e"
                                          " where e.recording=avib.iid and e.kind=? and e.start=?)"),
-                    QVariantList{event.camera, kind, start, MotionEventStore::timeText(event.end), event.peakShare,
-                                 event.thumbnailJpeg}
-                        + key + QVariantList{kind, start});
+                    QVariantList{event.camera, kind, start, ending, event.peakShare, event.thumbnailJpeg} + key
+                        + QVariantList{kind, start});
     }
     // A recording that never began: its row goes, with any events.
     if (!db.transaction())

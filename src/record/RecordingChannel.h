@@ -112,8 +112,6 @@ public:
     // The catalogue row of the file being recorded into; 0 when not recording,
     // and 0 while its row waits in the catalogue server's queue (no id yet).
     qint64 catalogueRow() const { return isRecording() && rowId_ > 0 ? rowId_ : 0; }
-    // The file being recorded into while its row waits for the catalogue server; empty otherwise.
-    QString waitingRowPath() const { return isRecording() && rowId_ == 0 ? outputPath_ : QString(); }
     // Why the last recording could not start or broke off; empty once frames flow.
     QString failure() const { return failure_; }
     // Whether the file being written is still the one at its path: false once

@@ -144,66 +144,93 @@ void CameraEventLog::write(const Notice &notice)
         return;
     switch (notice.kind) {
     case Kind::Started: {
-        const RecordingRowRef row = rowOf_(notice.camera);
         open.motion = 0;
-        open.motionWaitingPath = row.id > 0 ? QString() : row.waitingPath;
+        open.motionRow = rowOf_(notice.camera);
         open.motionStart = notice.event.start;
-        if (row.id <= 0)
+        if (open.motionRow.id <= 0)
             return; // a row that waits: the event waits until it has ended
         StoredEvent stored = storedOf(notice.camera, StoredEvent::Kind::Motion, notice.event);
-        stored.recording = row.id;
+        stored.recording = open.motionRow.id;
         stored.open = true;
         open.motion = catalogue_->events.add(stored);
         return;
     }
     case Kind::Ended: {
         const StoredEvent stored = storedOf(notice.camera, StoredEvent::Kind::Motion, notice.event);
-        const bool begunHere = open.motionStart == notice.event.start;
-        const QString waitingPath = std::exchange(open.motionWaitingPath, QString());
-        if (open.motion > 0 && begunHere) {
-            catalogue_->events.finish(std::exchange(open.motion, 0), stored);
-        } else if (!waitingPath.isEmpty() && begunHere) {
-            catalogue_->queueEventOfWaitingRow(waitingPath, stored);
-        } else {
-            writeWhole(rowOf_(notice.camera), stored); // its beginning was never written
-        }
+        const qint64 written = std::exchange(open.motion, 0);
+        const RecordingRowRef row = std::exchange(open.motionRow, {});
+        if (open.motionStart != notice.event.start)
+            writeWhole(rowOf_(notice.camera), stored); // its beginning was never seen
+        else if (written > 0)
+            finish(written, row, stored);
+        else
+            writeWhole(row, stored); // its beginning was not written
         return;
     }
     case Kind::Lost: {
         const RecordingRowRef row = rowOf_(notice.camera);
-        if (row.id <= 0 && row.waitingPath.isEmpty())
+        if (row.id <= 0 && row.path.isEmpty())
             return;
         MotionEvent stretch;
         stretch.start = stretch.end = notice.at;
+        open.lostRow = row;
         open.lostEvent = storedOf(notice.camera, StoredEvent::Kind::Lost, stretch);
-        open.lostEvent.recording = row.id;
-        if (row.id <= 0) {
-            open.lostWaitingPath = row.waitingPath;
+        if (row.id <= 0)
             return;
-        }
+        open.lostEvent.recording = row.id;
         open.lostEvent.open = true;
         open.lost = catalogue_->events.add(open.lostEvent);
         return;
     }
-    case Kind::Back:
+    case Kind::Back: {
+        const RecordingRowRef row = std::exchange(open.lostRow, {});
+        if (row.id <= 0 && row.path.isEmpty())
+            return;
         open.lostEvent.end = notice.at;
         open.lostEvent.open = false;
-        if (open.lost > 0)
-            catalogue_->events.finish(std::exchange(open.lost, 0), open.lostEvent);
-        else if (!open.lostWaitingPath.isEmpty())
-            catalogue_->queueEventOfWaitingRow(std::exchange(open.lostWaitingPath, QString()), open.lostEvent);
+        if (const qint64 written = std::exchange(open.lost, 0); written > 0)
+            finish(written, row, open.lostEvent);
+        else
+            writeWhole(row, open.lostEvent);
         return;
+    }
     }
 }
 
-// A whole event (begun and ended) on the recording row it falls in.
+// On a server, an event that cannot be written now (the server went away)
+// waits behind the rows, named by its recording's path, and is written
+// when the server is back; on the local file the failure is reported.
+void CameraEventLog::waitOrThrow(const RecordingRowRef &row, const StoredEvent &stored)
+{
+    if (!catalogue_->onServer() || row.path.isEmpty())
+        throw;
+    catalogue_->queueEventOfWaitingRow(row.path, stored);
+}
+
+// An open event has ended: it is finished on its row, or waits.
+void CameraEventLog::finish(qint64 written, const RecordingRowRef &row, const StoredEvent &stored)
+{
+    try {
+        catalogue_->events.finish(written, stored);
+    } catch (const AppError &) {
+        waitOrThrow(row, stored);
+    }
+}
+
+// A whole (ended) event on its recording's row; it waits behind the row
+// when the row waits itself or cannot be written to now.
 void CameraEventLog::writeWhole(const RecordingRowRef &row, StoredEvent stored)
 {
-    if (row.id > 0) {
-        stored.recording = row.id;
+    if (row.id <= 0) {
+        if (!row.path.isEmpty())
+            catalogue_->queueEventOfWaitingRow(row.path, stored);
+        return;
+    }
+    stored.recording = row.id;
+    try {
         catalogue_->events.add(stored);
-    } else if (!row.waitingPath.isEmpty()) {
-        catalogue_->queueEventOfWaitingRow(row.waitingPath, stored);
+    } catch (const AppError &) {
+        waitOrThrow(row, stored);
     }
 }
 
@@ -211,13 +238,14 @@ void CameraEventLog::writeWhole(const RecordingRowRef &row, StoredEvent stored)
 void CameraEventLog::closeLostStretches()
 {
     for (int camera = 1; camera <= MotionOptions::cameras; ++camera) {
-        if (open_[camera - 1].lost == 0 && open_[camera - 1].lostWaitingPath.isEmpty())
+        const RecordingRowRef &row = open_[camera - 1].lostRow;
+        if (row.id <= 0 && row.path.isEmpty())
             continue;
         try {
             write({Notice::Kind::Back, camera, {}, clock_.now()});
         } catch (const AppError &error) {
             open_[camera - 1].lost = 0; // the next start closes it
-            open_[camera - 1].lostWaitingPath.clear();
+            open_[camera - 1].lostRow = {};
             qWarning("Camera %d: a lost stretch could not be closed: %s", camera, qPrintable(error.text()));
         }
     }

@@ -18,22 +18,22 @@ class FrameSlots;
 class MotionWatch;
 class Tdbhouse;
 
-// The catalogue row of the file a camera records into now: its id, or,
-// while the row waits for the catalogue server, the file's path; neither
-// when the camera records nothing.
+// The file a camera records into now: its catalogue row (0 while the row
+// waits for the catalogue server) and its path; neither when the camera
+// records nothing.
 struct RecordingRowRef
 {
     qint64 id = 0;
-    QString waitingPath;
+    QString path;
 };
 
 // While monitoring, watches each camera in use for motion and writes its
 // motion events and the stretches in which it was lost into the catalogue,
 // with the row of the recording they fall in. An event is written when it
 // begins and finished when it ends, so a crash leaves it open, never lost;
-// the next start closes what was left open. An event of a recording whose
-// row waits for the catalogue server waits too, once it has ended (ended by
-// a crash first, it is lost). Events of a camera that is not being recorded
+// the next start closes what was left open. On a catalogue server, an
+// event of a recording whose row waits, or one the server cannot take now,
+// waits behind the rows once it has ended (ended by a crash first, it is lost). Events of a camera that is not being recorded
 // are not kept: they would belong to no recording.
 class CameraEventLog : public QObject
 {
@@ -81,15 +81,15 @@ private:
         MotionEvent event;
         QDateTime at;
     };
-    // Per camera: the rows of the motion event and the lost stretch going on
-    // (0: none), or the path of their recording whose row waits (empty: none).
+    // Per camera: the motion event and the lost stretch going on, as written
+    // (0: not written) and the recording they fall in (none: no such event).
     struct OpenRows
     {
         qint64 motion = 0;
-        QString motionWaitingPath;
+        RecordingRowRef motionRow;
         QDateTime motionStart;
         qint64 lost = 0;
-        QString lostWaitingPath;
+        RecordingRowRef lostRow;
         StoredEvent lostEvent;
     };
 
@@ -99,6 +99,9 @@ private:
     void drain();
     void write(const Notice &notice);
     void writeWhole(const RecordingRowRef &row, StoredEvent stored);
+    void finish(qint64 written, const RecordingRowRef &row, const StoredEvent &stored);
+    // Called while an AppError is handled: rethrows it when the event cannot wait.
+    void waitOrThrow(const RecordingRowRef &row, const StoredEvent &stored);
     void closeLostStretches();
     StoredEvent storedOf(int camera, StoredEvent::Kind kind, const MotionEvent &event) const;
 

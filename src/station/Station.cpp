@@ -19,7 +19,9 @@ Station::Station(const StationServices &services, QObject *parent)
                [this] { return fileRule(); }),
       snapshots_(SnapshotController::pictureSourceOf(frameSlots_), *services.clock, *services.desktop),
       events_(frameSlots_, *services.clock, [this](int camera) {
-          return RecordingRowRef{channel(camera).catalogueRow(), channel(camera).waitingRowPath()};
+          const RecordingChannel &recording = channel(camera);
+          return RecordingRowRef{recording.catalogueRow(),
+                                 recording.isRecording() ? recording.outputPath() : QString()};
       })
 {
     for (int camera = 1; camera <= 4; ++camera) {

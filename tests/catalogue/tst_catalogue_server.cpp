@@ -485,7 +485,8 @@ void CatalogueServerTest::recordingThatNeverBeganLeavesNoRow()
 
 // A recording whose row waits keeps its motion events and lost stretches:
 // they wait behind the row, outlive the program, and hang on the row once
-// the server has it; one of a recording that never began goes with it.
+// the server has it; one of a recording that never began goes with it, and
+// one begun on its row before the server went away is finished there.
 void CatalogueServerTest::eventsOfAWaitingRowWaitWithItAndAreWrittenOnce()
 {
     QString why;
@@ -494,11 +495,23 @@ void CatalogueServerTest::eventsOfAWaitingRowWaitWithItAndAreWrittenOnce()
     CatalogueSandbox sandbox;
     const CatalogueOptions options = serverCatalogue(*awayServer, database, stationA);
     const QString queueFile = Tdbhouse::serverQueueFilePath(sandbox.folder());
+    // An event begun before the server went away, written open on its row.
+    StoredEvent begun;
+    begun.camera = 3;
+    begun.start = begun.end = at("2024-03-05 07:10:00");
+    begun.open = true;
     {
         Tdbhouse house;
         QVERIFY(openOnServer(house, sandbox.folder(), options));
+        begun.recording = insertRecording(house, "2024-03-05 07:00:00", 3);
+        QVERIFY(begun.recording > 0);
+        QVERIFY(house.events.add(begun) > 0);
     }
     QVERIFY2(awayServer->stop(&why), qPrintable(why));
+    StoredEvent ended = begun;
+    ended.end = at("2024-03-05 07:10:05");
+    ended.peakShare = 0.25;
+    ended.thumbnailJpeg = QByteArray("\xff\xd8", 2);
 
     StoredEvent motion;
     motion.camera = 1;
@@ -522,6 +535,7 @@ void CatalogueServerTest::eventsOfAWaitingRowWaitWithItAndAreWrittenOnce()
         house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_1.mpg"), motion);
         house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_1.mpg"), lost);
         house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_2.mpg"), neverRecorded);
+        house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305070000_3.mpg"), ended);
         house.withdrawQueuedRecording(QStringLiteral("/rec/20240305080000_2.mpg"));
         QCOMPARE(house.queuedRows(), 1); // the status line counts rows, not events
     }
@@ -535,10 +549,11 @@ void CatalogueServerTest::eventsOfAWaitingRowWaitWithItAndAreWrittenOnce()
         " || '|' || coalesce(encode(e.thumbnail, 'hex'), '') || '|' || e.open"
         " from motion_events e join avib r on r.iid = e.recording order by e.start");
     const QStringList expected{
+        "20240305070000_3.mpg|3|motion|2024-03-05 07:10:00.000|2024-03-05 07:10:05.000|0.25|ffd8|0",
         "20240305080000_1.mpg|1|motion|2024-03-05 08:10:00.125|2024-03-05 08:10:04.500|0.375|ffd86a706567006279746573|0",
         "20240305080000_1.mpg|1|lost|2024-03-05 08:20:00.000|2024-03-05 08:21:30.000|0||0"};
     QCOMPARE(awayServer->psql(database, events).split(u'\n', Qt::SkipEmptyParts), expected);
-    QCOMPARE(awayServer->psql(database, QStringLiteral("select count(*) from motion_events")), QStringLiteral("2"));
+    QCOMPARE(awayServer->psql(database, QStringLiteral("select count(*) from motion_events")), QStringLiteral("3"));
 
     // Written again (its first write reached the server, the answer did not): still once.
     house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_1.mpg"), motion);

@@ -5,6 +5,8 @@
 
 #include "support/RecordingRig.h"
 
+#include "support/ServerCatalogue.h"
+
 #include "catalogue/ServerWriteQueue.h"
 
 #include <QElapsedTimer>
@@ -101,6 +103,7 @@ private slots:
     void lostCameraIsAStretchOfItsOwn();
     void detectionSwitchedOffKeepsNothing();
     void eventsOfARowThatWaitsForTheServerWaitWithIt();
+    void eventWhileTheServerIsAwayReachesItsRowLater();
 };
 
 // A figure crossing for 2 s: one event with its times, its strongest moment's
@@ -235,8 +238,7 @@ void CameraEventLogTest::eventsOfARowThatWaitsForTheServerWaitWithIt()
     f.start();
     QVERIFY(f.channel(1).isRecording());
     QCOMPARE(f.channel(1).catalogueRow(), 0);
-    const QString recording = f.channel(1).waitingRowPath();
-    QCOMPARE(recording, f.channel(1).outputPath());
+    const QString recording = f.channel(1).outputPath();
 
     SceneFeed feed(f.session(), [](qint64 ms) { return sceneAt(ms, 500, 2500); });
     QTest::qWait(4500); // the crossing and the hold time after it
@@ -265,6 +267,41 @@ void CameraEventLogTest::eventsOfARowThatWaitsForTheServerWaitWithIt()
     QVERIFY2(crossing.start.msecsTo(crossing.end) >= 1500, qPrintable(crossing.end.toString()));
     QCOMPARE(lost.kind, StoredEvent::Kind::Lost);
     QVERIFY(lost.start >= crossing.end);
+}
+
+// The catalogue server goes away while the camera records into a file whose
+// row it has: a crossing meanwhile waits behind the rows and is hung on that
+// row once the server is back.
+void CameraEventLogTest::eventWhileTheServerIsAwayReachesItsRowLater()
+{
+    PostgresServer server;
+    QString why;
+    QVERIFY2(server.start(&why), qPrintable(why));
+    const QString database = server.createDatabase(&why);
+    QVERIFY2(!database.isEmpty(), qPrintable(why));
+    EventRig f;
+    f.dbhouse.setServerRetryIntervalMs(200);
+    f.dbhouse.openCatalogue(f.folder, serverCatalogue(server, database, QStringLiteral("站A")));
+    QTRY_VERIFY_WITH_TIMEOUT(f.dbhouse.serverReachable(), 20000);
+    f.start();
+    const qint64 row = f.channel(1).catalogueRow();
+    QVERIFY(row > 0);
+
+    QVERIFY2(server.stop(&why), qPrintable(why));
+    SceneFeed feed(f.session(), [](qint64 ms) { return sceneAt(ms, 500, 2500); });
+    QTest::qWait(4500); // the crossing and the hold time after it
+    feed.finish();
+    f.stop();
+    QVERIFY(QFileInfo::exists(Tdbhouse::serverQueueFilePath(f.folder)));
+
+    QVERIFY2(server.start(&why), qPrintable(why));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(Tdbhouse::serverQueueFilePath(f.folder)), 20000);
+    const QList<StoredEvent> events = f.eventsOfRow(row);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events[0].kind, StoredEvent::Kind::Motion);
+    QVERIFY(!events[0].open);
+    QVERIFY2(events[0].start.msecsTo(events[0].end) >= 1500, qPrintable(events[0].end.toString()));
+    QVERIFY(!QImage::fromData(events[0].thumbnailJpeg, "JPG").isNull());
 }
 
 QTEST_MAIN(CameraEventLogTest)
