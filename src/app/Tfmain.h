@@ -273,6 +273,7 @@ private:
     void showMotion(int camera, bool moving);
     void createBrowser();
     void placePickerButton(QLineEdit *field, QPushButton *button);
+    static int pickerButtonWidth(const QPushButton *button);
 
     MainWindowServices services_;
     Prompter &prompter_;

@@ -88,9 +88,14 @@ void Tfmain::createBrowser()
 
 // The date fields' focus changes are the Enter and Exit handlers of the query bar.
 // The ">>>" of a date field sits over its right end, the field's own height.
+int Tfmain::pickerButtonWidth(const QPushButton *button)
+{
+    return button->fontMetrics().horizontalAdvance(button->text()) + 12;
+}
+
 void Tfmain::placePickerButton(QLineEdit *field, QPushButton *button)
 {
-    const int width = button->fontMetrics().horizontalAdvance(button->text()) + 12;
+    const int width = pickerButtonWidth(button);
     button->setGeometry(field->width() - width, 0, width, field->height());
     field->setTextMargins(0, 0, width, 0);
 }

@@ -147,15 +147,18 @@ void Tfmain::buildQueryPage()
     Edit9->setObjectName("Edit9");
     Edit10 = new QLineEdit(bar);
     Edit10->setObjectName("Edit10");
-    // A whole date stays readable however many choices the bar holds.
-    for (QLineEdit *dateField : {Edit9, Edit10})
-        dateField->setMinimumWidth(dateField->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 16);
     // Each ">>>" lies over the right end of its date field, so showing and
     // hiding it moves nothing in the bar.
     BitBtn13 = makeButton(Edit9, "BitBtn13", ">>>");
     BitBtn13->hide();
     BitBtn14 = makeButton(Edit10, "BitBtn14", ">>>");
     BitBtn14->hide();
+    // A whole date stays readable beside the room kept for its ">>>",
+    // however many choices the bar holds.
+    for (QLineEdit *dateField : {Edit9, Edit10}) {
+        dateField->setMinimumWidth(dateField->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00"))
+                                   + pickerButtonWidth(BitBtn13) + 16);
+    }
     SpeedButton12 = makeButton(bar, "SpeedButton12", QStringLiteral("查询"));
     SpeedButton6 = makeButton(bar, "SpeedButton6", QStringLiteral("播放监控文件"));
     playInsideButton = makeButton(bar, "playInsideButton", QStringLiteral("程序内回放"));

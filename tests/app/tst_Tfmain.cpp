@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionFrame>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -29,6 +30,7 @@ private slots:
     void hidingNeverLosesTheWindow_data();
     void hidingNeverLosesTheWindow();
     void pageSwitchStopsAndRestartsMonitoring();
+    void dateFieldsShowAWholeDateBesideTheirPicker();
     void autoStartOnlyForExactlyY_data();
     void autoStartOnlyForExactlyY();
     void commandGuardShowsTheErrorText();
@@ -213,6 +215,31 @@ void TfmainTest::pageSwitchStopsAndRestartsMonitoring()
     f.window->pg1->setCurrentIndex(1);
     f.window->pg1->setCurrentIndex(0);
     QVERIFY(f.window->monitoringOn());
+}
+
+// At the window's first size, with the workstation choice a shared catalogue
+// adds to the bar, each date field shows its whole date beside the room it
+// keeps for its ">>>".
+void TfmainTest::dateFieldsShowAWholeDateBesideTheirPicker()
+{
+    MainWindowFixture f;
+    f.window->show();
+    f.window->workstationLabel->show();
+    f.window->workstationBox->show();
+    f.window->pg1->setCurrentIndex(1);
+    for (QLineEdit *field : {f.window->Edit9, f.window->Edit10}) {
+        field->setText(QStringLiteral("2026-12-28"));
+        QTRY_VERIFY(field->isVisible());
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const QRect text = field->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, field)
+                               .marginsRemoved(field->textMargins());
+        // The field keeps two pixels on either side of its text.
+        QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) + 4 <= text.width(),
+                 qPrintable(QStringLiteral("%1: %2 px for the text").arg(field->objectName()).arg(text.width())));
+    }
 }
 
 void TfmainTest::autoStartOnlyForExactlyY_data()
