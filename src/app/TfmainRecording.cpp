@@ -30,10 +30,13 @@ QString Tfmain::catalogueStatus() const
     if (!dbhouse_ || !dbhouse_->onServer())
         return {};
     const int waiting = dbhouse_->queuedRows();
-    if (dbhouse_->serverReachable() && waiting == 0)
+    const int events = dbhouse_->queuedEvents();
+    if (dbhouse_->serverReachable() && waiting == 0 && events == 0)
         return {};
     QString text = dbhouse_->serverReachable() ? QStringLiteral("录像目录服务器：")
                                               : QStringLiteral("录像目录服务器无法连接：");
+    if (events > 0)
+        return text + QStringLiteral("%1 条录像记录和 %2 个事件等待写入").arg(waiting).arg(events);
     return text + QStringLiteral("%1 条录像记录等待写入").arg(waiting);
 }
 

@@ -254,11 +254,21 @@ int ServerWriteQueue::size() const
     return int(entries_.size());
 }
 
-int ServerWriteQueue::rowsWaiting() const
+int ServerWriteQueue::waiting(PendingWrite::Kind kind) const
 {
     std::lock_guard lock(mutex_);
     return int(std::count_if(entries_.cbegin(), entries_.cend(),
-                             [](const Entry &entry) { return entry.write.kind == PendingWrite::Kind::Insert; }));
+                             [kind](const Entry &entry) { return entry.write.kind == kind; }));
+}
+
+int ServerWriteQueue::rowsWaiting() const
+{
+    return waiting(PendingWrite::Kind::Insert);
+}
+
+int ServerWriteQueue::eventsWaiting() const
+{
+    return waiting(PendingWrite::Kind::Event);
 }
 
 QList<PendingWrite> ServerWriteQueue::snapshot() const

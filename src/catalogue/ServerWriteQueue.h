@@ -57,8 +57,9 @@ public:
     // (written already, or being written right now).
     bool withdrawInsert(const QString &workstation, const QString &strpath);
     int size() const;
-    // Of those, the recordings' rows.
+    // Of those, the recordings' rows, and the events.
     int rowsWaiting() const;
+    int eventsWaiting() const;
     QList<PendingWrite> snapshot() const;
     // A statement found the connection gone, or a connect failed.
     void markServerAway(const QString &reason);
@@ -81,6 +82,8 @@ public:
     static constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
 
 private:
+    int waiting(PendingWrite::Kind kind) const;
+
     struct Entry
     {
         quint64 sequence;

@@ -87,6 +87,11 @@ int Tdbhouse::queuedRows() const
     return serverQueue_ && onServer() ? serverQueue_->rowsWaiting() : 0;
 }
 
+int Tdbhouse::queuedEvents() const
+{
+    return serverQueue_ && onServer() ? serverQueue_->eventsWaiting() : 0;
+}
+
 bool Tdbhouse::serverReachable() const
 {
     return !onServer() || !serverQueue_ || !serverQueue_->serverAway();
@@ -100,9 +105,11 @@ QString Tdbhouse::serverProblem() const
 void Tdbhouse::announceServerState()
 {
     const int rows = queuedRows();
+    const int events = queuedEvents();
     const bool reachable = serverReachable();
-    if (rows != announcedRows_) {
+    if (rows != announcedRows_ || events != announcedEvents_) {
         announcedRows_ = rows;
+        announcedEvents_ = events;
         emit queuedRowsChanged(rows);
     }
     if (reachable != announcedReachable_) {

@@ -95,8 +95,9 @@ public:
     // workstation's path through this one's path mappings, an own path as it is.
     QString localPathOf(const CatalogueQuery &row) const;
     bool onServer() const { return adoacccon.onServer(); }
-    // Rows waiting for the server (0 on the local file), for the status line.
+    // Rows and events waiting for the server (0 on the local file), for the status line.
     int queuedRows() const;
+    int queuedEvents() const;
     // Whether statements reach the server now (always true on the local file).
     bool serverReachable() const;
     // Why the server is away or the queue does not empty; empty when all is well.
@@ -135,5 +136,6 @@ private:
     std::unique_ptr<ServerWriter> serverWriter_;
     int serverRetryIntervalMs_ = 5000;
     int announcedRows_ = 0;
+    int announcedEvents_ = 0;
     bool announcedReachable_ = true;
 };

@@ -65,6 +65,7 @@ private slots:
     void settingsMenuAppliesANewCameraCountToRecording();
     void autoStartShowsItsErrors();
     void rotationKeepsMonitoringOn();
+    void statusLineSaysWhatWaitsForTheCatalogueServer();
 };
 
 void TfmainWiringTest::buttonsAndStatusLineFollowMonitoring()
@@ -182,6 +183,37 @@ void TfmainWiringTest::rotationKeepsMonitoringOn()
     QVERIFY(f.window->channel(1).isRecording() && f.window->channel(2).isRecording());
     QVERIFY(f.prompter.shown.isEmpty());
     QCOMPARE(catalogueRowCount(f), 4);
+}
+
+// On a catalogue server that cannot be reached, the status line says so and
+// counts the rows, and the events when there are any, that wait for it.
+void TfmainWiringTest::statusLineSaysWhatWaitsForTheCatalogueServer()
+{
+    MainWindowFixture f;
+    CatalogueOptions nowhere;
+    nowhere.backend = CatalogueOptions::Backend::PostgreSql;
+    nowhere.host = f.folder + QStringLiteral("/no-server-here");
+    nowhere.database = QStringLiteral("kamvist");
+    nowhere.workstation = QStringLiteral("站A");
+    f.dbhouse->setServerRetryIntervalMs(200);
+    f.dbhouse->openCatalogue(f.folder, nowhere);
+    QTRY_VERIFY(!f.dbhouse->serverReachable());
+    const QString away = QStringLiteral("监控已关闭    录像目录服务器无法连接：");
+    QCOMPARE(f.window->statusLineText(), away + QStringLiteral("0 条录像记录等待写入"));
+
+    const QDateTime moment(QDate(2024, 3, 12), QTime(8, 30));
+    const QString path = f.folder + QStringLiteral("/20240312083000_1.mpg");
+    QCOMPARE(f.dbhouse->insertRecording(moment, QDateTime(moment.date(), QTime()), QStringLiteral("20240312083000_1.mpg"),
+                                        path, 1),
+             0);
+    QCOMPARE(f.window->statusLineText(), away + QStringLiteral("1 条录像记录等待写入"));
+    StoredEvent crossing;
+    crossing.camera = 1;
+    crossing.start = moment.addSecs(10);
+    crossing.end = moment.addSecs(14);
+    f.dbhouse->queueEventOfWaitingRow(path, crossing);
+    QCOMPARE(f.window->statusLineText(), away + QStringLiteral("1 条录像记录和 1 个事件等待写入"));
+    QTRY_COMPARE(f.window->statusLine->text(), away + QStringLiteral("1 条录像记录和 1 个事件等待写入"));
 }
 
 QTEST_MAIN(TfmainWiringTest)
