@@ -7,6 +7,8 @@
 #include "common/DesktopOpener.h"
 #include "common/Prompter.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTableView>
 
 class YesPrompter final : public Prompter
@@ -34,6 +36,19 @@ struct BrowserBenchRig
         grid.resize(1100, 600);
         setUpRecordingGrid(grid, house.qwjcx_s, [] {});
         grid.show();
+    }
+
+    // Queries with wanted as the query bar's fields and paints the grid: the
+    // time to the first rows shown, in milliseconds.
+    double timedQuery(const RecordingFilter &wanted)
+    {
+        filter = wanted;
+        QElapsedTimer clock;
+        clock.start();
+        browser.query();
+        grid.viewport()->repaint();
+        QCoreApplication::processEvents();
+        return clock.nsecsElapsed() / 1e6;
     }
 
     RecordingFilter filter;

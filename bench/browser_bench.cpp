@@ -76,20 +76,15 @@ struct Timings
 };
 
 // Query, then paint; then scroll to the last row and paint. Medians over repeats.
-Timings measureQuery(RecordingBrowser &browser, RecordingFilter &filter, const RecordingFilter &wanted,
-                     QTableView &grid, Tdbhouse &house)
+Timings measureQuery(BrowserBenchRig &rig, const RecordingFilter &wanted, Tdbhouse &house)
 {
+    QTableView &grid = rig.grid;
     QList<double> first, scroll;
     for (int run = 0; run < repeats; ++run) {
-        filter = wanted;
+        first << rig.timedQuery(wanted);
+
         QElapsedTimer clock;
         clock.start();
-        browser.query();
-        grid.viewport()->repaint();
-        QCoreApplication::processEvents();
-        first << clock.nsecsElapsed() / 1e6;
-
-        clock.restart();
         grid.scrollToBottom();
         grid.viewport()->repaint();
         QCoreApplication::processEvents();
@@ -124,7 +119,6 @@ int main(int argc, char *argv[])
     BrowserBenchRig rig(house, saveFolder);
     RecordingBrowser &browser = rig.browser;
     RecordingFilter &filter = rig.filter;
-    QTableView &grid = rig.grid;
 
     const QDate weekStart = firstDay.addDays(900);
     const QString from = weekStart.toString(QStringLiteral("yyyy-MM-dd"));
@@ -134,11 +128,11 @@ int main(int argc, char *argv[])
             << QString::number(t.firstRowsMs, 'f', 2) << " ms, scrolled to the end "
             << QString::number(t.scrollToEndMs, 'f', 2) << " ms\n";
     };
-    report("one week, all cameras", measureQuery(browser, filter, {from, to, QStringLiteral("所有")}, grid, house));
-    report("one week, camera 3", measureQuery(browser, filter, {from, to, QStringLiteral("3")}, grid, house));
+    report("one week, all cameras", measureQuery(rig, {from, to, QStringLiteral("所有")}, house));
+    report("one week, camera 3", measureQuery(rig, {from, to, QStringLiteral("3")}, house));
     report("whole catalogue, all cameras",
-           measureQuery(browser, filter, {QStringLiteral("2000-01-01"), QStringLiteral("2100-01-01"),
-                                          QStringLiteral("所有")}, grid, house));
+           measureQuery(rig, {QStringLiteral("2000-01-01"), QStringLiteral("2100-01-01"), QStringLiteral("所有")},
+                        house));
 
     // The same week without the day index, as in a catalogue made before it existed.
     {
@@ -146,7 +140,7 @@ int main(int argc, char *argv[])
         drop.exec(QStringLiteral("drop index avib_drq"));
     }
     report("one week, all cameras, no index",
-           measureQuery(browser, filter, {from, to, QStringLiteral("所有")}, grid, house));
+           measureQuery(rig, {from, to, QStringLiteral("所有")}, house));
     {
         QSqlQuery make(house.adoacccon.database());
         make.exec(QStringLiteral("create index avib_drq on avib(drq)"));

@@ -139,19 +139,11 @@ std::unique_ptr<Tdbhouse> openWorkstation(const PostgresServer &server, const QS
 }
 
 // Query, then paint the grid; the median and the slowest of the repeats.
-void measureQuery(const char *what, RecordingBrowser &browser, RecordingFilter &filter, const RecordingFilter &wanted,
-                  QTableView &grid, Tdbhouse &house)
+void measureQuery(const char *what, BrowserBenchRig &rig, const RecordingFilter &wanted, Tdbhouse &house)
 {
     QList<double> times;
-    for (int run = 0; run < repeats; ++run) {
-        filter = wanted;
-        QElapsedTimer clock;
-        clock.start();
-        browser.query();
-        grid.viewport()->repaint();
-        QCoreApplication::processEvents();
-        times << clock.nsecsElapsed() / 1e6;
-    }
+    for (int run = 0; run < repeats; ++run)
+        times << rig.timedQuery(wanted);
     out << "  " << qSetFieldWidth(36) << Qt::left << what << qSetFieldWidth(0) << house.qwjcx.rowCount()
         << " rows: first rows shown " << QString::number(median(times), 'f', 1) << " ms (slowest "
         << QString::number(maximum(times), 'f', 1) << " ms)\n";
@@ -240,8 +232,6 @@ int main(int argc, char *argv[])
 
     BrowserBenchRig rig(house, saveFolder);
     RecordingBrowser &browser = rig.browser;
-    RecordingFilter &filter = rig.filter;
-    QTableView &grid = rig.grid;
 
     // The last whole week before today.
     const QString from = now.date().addDays(-7).toString(QStringLiteral("yyyy-MM-dd"));
@@ -250,9 +240,9 @@ int main(int argc, char *argv[])
     const RecordingFilter oneWorkstation{from, to, QStringLiteral("所有"), false, workstationName(1)};
     const RecordingFilter oneCamera{from, to, QStringLiteral("1"), false, workstationName(1)};
     out << "one-week query (" << from << " .. " << to << "):\n";
-    measureQuery("all workstations, all cameras", browser, filter, allWeek, grid, house);
-    measureQuery("one workstation, all cameras", browser, filter, oneWorkstation, grid, house);
-    measureQuery("one workstation, camera 1", browser, filter, oneCamera, grid, house);
+    measureQuery("all workstations, all cameras", rig, allWeek, house);
+    measureQuery("one workstation, all cameras", rig, oneWorkstation, house);
+    measureQuery("one workstation, camera 1", rig, oneCamera, house);
 
     // Four writers, a row a second each, not in step; the browser queries
     // the week four times a second meanwhile.
@@ -284,12 +274,7 @@ int main(int argc, char *argv[])
     phase.start();
     int round = 0;
     while (phase.elapsed() < options.writersSeconds * 1000) {
-        filter = (round++ % 2 == 0) ? allWeek : oneWorkstation;
-        QElapsedTimer clock;
-        clock.start();
-        browser.query();
-        grid.viewport()->repaint();
-        browserTimes << clock.nsecsElapsed() / 1e6;
+        browserTimes << rig.timedQuery((round++ % 2 == 0) ? allWeek : oneWorkstation);
         QTest::qWait(250);
     }
     writers.clear();
@@ -311,8 +296,7 @@ int main(int argc, char *argv[])
     reportServerLog(server.logFile(), logOffset);
 
     // The files of the one camera's week, then "delete all" of its rows.
-    filter = oneCamera;
-    browser.query();
+    rig.timedQuery(oneCamera);
     const int listed = house.qwjcx.rowCount();
     for (int row = 0; row < listed; ++row) {
         QFile file(house.qwjcx.valueAt(row, QStringLiteral("strpath")).toString());
