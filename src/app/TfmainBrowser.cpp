@@ -165,6 +165,9 @@ void Tfmain::reviewDayClick()
     const QDateTime fromDay = DateText::toDateTime(Edit9->text());
     auto *window = new DayReviewWindow(*dbhouse_, GlobalSettings->strbcpathz + QStringLiteral("导出"), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // One workstation's cameras at a time: the one chosen in the query bar, else this one.
+    if (dbhouse_->onServer() && workstationBox->currentText() != allWorkstationsText)
+        window->setWorkstation(workstationBox->currentText().trimmed());
     window->showDay(fromDay.isValid() ? fromDay.date() : services_.clock->now().date());
     window->show();
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/Tdbhouse.h"
 #include "common/AppError.h"
+#include "common/CatalogueOptions.h"
 #include "playback/RecordingReader.h"
 
 std::optional<qint64> recordingDurationMs(const QString &path)
@@ -15,11 +16,14 @@ std::optional<qint64> recordingDurationMs(const QString &path)
     }
 }
 
-DayRecords readDay(Tdbhouse &catalogue, const QDate &day)
+DayRecords readDay(Tdbhouse &catalogue, const QDate &day, const QString &workstation)
 {
     DayRecords records;
     records.day = day;
-    records.files = catalogue.recordingsOfDays(day.addDays(-1), day);
+    const QString whose = workstation.isEmpty() ? catalogue.workstation() : workstation;
+    records.files = catalogue.recordingsOfDays(day.addDays(-1), day, whose);
+    for (RecordedFile &file : records.files)
+        file.path = pathOnThisWorkstation(catalogue.adoacccon.options(), whose, file.path);
     for (const RecordedFile &file : records.files)
         records.events.insert(file.id, catalogue.events.eventsOf(file.id));
     return records;

@@ -3,12 +3,14 @@
 // that is mounted here under another path, which 站A's settings map. Another
 // workstation's recording plays and opens through the mapping and goes only
 // with its file: a file out of reach, still being written or outside the
-// mapping keeps its row, and the operator is told why.
+// mapping keeps its row, and the operator is told why. Its day plays in
+// "录像回放" through the mapping too.
 #include "catalogue/CatalogueBackends.h"
 
 #include "browser/RecordingBrowser.h"
 #include "catalogue/Tdbhouse.h"
 #include "common/AppError.h"
+#include "review/DayLoader.h"
 #include "support/FakeDatePicker.h"
 #include "support/FakeDesktopOpener.h"
 #include "support/FakePrompter.h"
@@ -47,6 +49,7 @@ private slots:
     void otherWorkstationsRecordingGoesOnlyWithItsFile();
     void deleteAllKeepsWhatCannotGo();
     void deleteAllFromAProgramThatRecordedNothing();
+    void dayOfAnotherWorkstationIsReadThroughTheMapping();
 
 private:
     // Catalogues a recording of the workstation's: its row, and (for 站A, or
@@ -265,6 +268,24 @@ void BrowserWorkstationsTest::deleteAllFromAProgramThatRecordedNothing()
     browser_->query();
     QCOMPARE(listed(), QStringList());
     QCOMPARE(QDir(mountFolder_).entryList(QDir::Files), QStringList());
+}
+
+// "录像回放" shows one workstation's cameras: this one's, or another's with
+// its recordings reached here through the mapping.
+void BrowserWorkstationsTest::dayOfAnotherWorkstationIsReadThroughTheMapping()
+{
+    const QString ours = record(*houseA_, "08:00:00", 1);
+    const QString theirs = record(*houseB_, "09:00:00", 2);
+    const auto pathsOf = [](const DayRecords &records) {
+        QStringList paths;
+        for (const RecordedFile &file : records.files)
+            paths << QStringLiteral("%1|%2").arg(file.camera).arg(file.path);
+        return paths;
+    };
+    const QDate day(2026, 12, 1);
+    QCOMPARE(pathsOf(readDay(*houseA_, day)), QStringList{"1|" + ourFolder_ + ours});
+    QCOMPARE(pathsOf(readDay(*houseA_, day, QStringLiteral("站A"))), QStringList{"1|" + ourFolder_ + ours});
+    QCOMPARE(pathsOf(readDay(*houseA_, day, QStringLiteral("站B"))), QStringList{"2|" + mountFolder_ + theirs});
 }
 
 QTEST_GUILESS_MAIN(BrowserWorkstationsTest)

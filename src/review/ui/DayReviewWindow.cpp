@@ -135,6 +135,12 @@ void DayReviewWindow::stepAll(int direction)
     forEachPlayer([moment](Player &player) { player.seek(QDateTime::fromMSecsSinceEpoch(moment)); });
 }
 
+void DayReviewWindow::setWorkstation(const QString &workstation)
+{
+    workstation_ = workstation;
+    setWindowTitle(workstation.isEmpty() ? QStringLiteral("录像回放") : QStringLiteral("录像回放 - %1").arg(workstation));
+}
+
 void DayReviewWindow::showDay(const QDate &day)
 {
     if (date_->date() != day) {
@@ -145,7 +151,7 @@ void DayReviewWindow::showDay(const QDate &day)
     exportButton_->setEnabled(false);
     DayRecords records;
     try {
-        records = readDay(catalogue_, day);
+        records = readDay(catalogue_, day, workstation_);
     } catch (const AppError &error) {
         day_ = DayTimeline(day, {}, {}, {});
         timeline_->setTimeline(day_);

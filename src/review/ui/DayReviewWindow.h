@@ -38,6 +38,9 @@ public:
                     ClipTargetChooser chooseTarget = {});
     ~DayReviewWindow() override;
 
+    // On a shared catalogue: another workstation's cameras instead of this
+    // one's (empty: this one's), for the days shown from now on.
+    void setWorkstation(const QString &workstation);
     void showDay(const QDate &day);
     // Every camera from that moment; a camera with nothing recorded then stays empty.
     void playAt(const QDateTime &moment);
@@ -67,6 +70,7 @@ private:
 
     Tdbhouse &catalogue_;
     QString exportFolder_;
+    QString workstation_;
     ClipTargetChooser chooseTarget_;
     DayTimeline day_;
     std::optional<ClipChoice> chosen_;
