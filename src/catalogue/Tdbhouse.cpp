@@ -155,9 +155,7 @@ qint64 Tdbhouse::insertRecording(const QDateTime &sj, const QDateTime &drq, cons
 }
 
 // A queued row has no id until the server has it, and the recording goes on
-// without one: its events wait behind it (queueEventOfWaitingRow). A
-// recording whose row went in at once loses, on a failed event write, only
-// that event.
+// without one: its events wait behind it (queueEventForServer).
 qint64 Tdbhouse::queueRow(const QString &sj, const QString &drq, const QString &wjmc, const QString &strpath, int wjid)
 {
     serverQueue_->append({PendingWrite::Kind::Insert, workstation(), sj, drq, wjmc, strpath, wjid});
@@ -191,7 +189,7 @@ QString Tdbhouse::localPathOf(const CatalogueQuery &row) const
     return pathOnThisWorkstation(adoacccon.options(), workstationOf(row), row.textField(QStringLiteral("strpath")));
 }
 
-void Tdbhouse::queueEventOfWaitingRow(const QString &strpath, const StoredEvent &event)
+void Tdbhouse::queueEventForServer(const QString &strpath, const StoredEvent &event)
 {
     if (!onServer() || !serverQueue_)
         return;

@@ -82,9 +82,10 @@ public:
     // its first frame: its row goes, from the queue or, written since, from
     // the server.
     void withdrawQueuedRecording(const QString &strpath);
-    // A finished event of a recording whose row waits for the server: it
-    // waits behind the row and is hung on it once both reach the server.
-    void queueEventOfWaitingRow(const QString &strpath, const StoredEvent &event);
+    // A finished event the server cannot take now (its recording's row waits,
+    // or the server is away): it waits behind the rows, named by its
+    // recording's path, and is hung on that row once both reach the server.
+    void queueEventForServer(const QString &strpath, const StoredEvent &event);
 
     // This workstation's name, as its rows carry it.
     QString workstation() const { return adoacccon.workstation(); }

@@ -204,7 +204,7 @@ void CameraEventLog::waitOrThrow(const RecordingRowRef &row, const StoredEvent &
 {
     if (!catalogue_->onServer() || row.path.isEmpty())
         throw;
-    catalogue_->queueEventOfWaitingRow(row.path, stored);
+    catalogue_->queueEventForServer(row.path, stored);
 }
 
 // An open event has ended: it is finished on its row, or waits.
@@ -223,7 +223,7 @@ void CameraEventLog::writeWhole(const RecordingRowRef &row, StoredEvent stored)
 {
     if (row.id <= 0) {
         if (!row.path.isEmpty())
-            catalogue_->queueEventOfWaitingRow(row.path, stored);
+            catalogue_->queueEventForServer(row.path, stored);
         return;
     }
     stored.recording = row.id;

@@ -211,7 +211,7 @@ void TfmainWiringTest::statusLineSaysWhatWaitsForTheCatalogueServer()
     crossing.camera = 1;
     crossing.start = moment.addSecs(10);
     crossing.end = moment.addSecs(14);
-    f.dbhouse->queueEventOfWaitingRow(path, crossing);
+    f.dbhouse->queueEventForServer(path, crossing);
     QCOMPARE(f.window->statusLineText(), away + QStringLiteral("1 条录像记录和 1 个事件等待写入"));
     QTRY_COMPARE(f.window->statusLine->text(), away + QStringLiteral("1 条录像记录和 1 个事件等待写入"));
 }

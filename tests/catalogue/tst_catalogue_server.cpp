@@ -532,10 +532,10 @@ void CatalogueServerTest::eventsOfAWaitingRowWaitWithItAndAreWrittenOnce()
         openWithoutWaiting(house, sandbox.folder(), options);
         QCOMPARE(insertRecording(house, "2024-03-05 08:00:00", 1), 0);
         QCOMPARE(insertRecording(house, "2024-03-05 08:00:00", 2), 0);
-        house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_1.mpg"), motion);
-        house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_1.mpg"), lost);
-        house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_2.mpg"), neverRecorded);
-        house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305070000_3.mpg"), ended);
+        house.queueEventForServer(QStringLiteral("/rec/20240305080000_1.mpg"), motion);
+        house.queueEventForServer(QStringLiteral("/rec/20240305080000_1.mpg"), lost);
+        house.queueEventForServer(QStringLiteral("/rec/20240305080000_2.mpg"), neverRecorded);
+        house.queueEventForServer(QStringLiteral("/rec/20240305070000_3.mpg"), ended);
         house.withdrawQueuedRecording(QStringLiteral("/rec/20240305080000_2.mpg"));
         QCOMPARE(house.queuedRows(), 1); // the status line counts rows, not events
     }
@@ -556,7 +556,7 @@ void CatalogueServerTest::eventsOfAWaitingRowWaitWithItAndAreWrittenOnce()
     QCOMPARE(awayServer->psql(database, QStringLiteral("select count(*) from motion_events")), QStringLiteral("3"));
 
     // Written again (its first write reached the server, the answer did not): still once.
-    house.queueEventOfWaitingRow(QStringLiteral("/rec/20240305080000_1.mpg"), motion);
+    house.queueEventForServer(QStringLiteral("/rec/20240305080000_1.mpg"), motion);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(queueFile), 20000);
     QCOMPARE(awayServer->psql(database, events).split(u'\n', Qt::SkipEmptyParts), expected);
 }
