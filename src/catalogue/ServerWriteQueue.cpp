@@ -11,6 +11,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +130,13 @@ ServerWriteQueue::ServerWriteQueue(QString file) : file_(std::move(file))
     load();
 }
 
+ServerWriteQueue::~ServerWriteQueue()
+{
+    std::lock_guard lock(mutex_);
+    if (doneLinesInFile_ > 0)
+        save();
+}
+
 void ServerWriteQueue::setChangeListener(std::function<void()> listener)
 {
     std::lock_guard lock(mutex_);
@@ -164,9 +172,10 @@ void ServerWriteQueue::load()
     for (const QByteArray &line : lines) {
         if (line.trimmed().isEmpty())
             continue;
-        if (const std::optional<PendingWrite> write = writeOf(line))
-            entries_.push_back({nextSequence_++, *write});
-        else
+        if (const std::optional<PendingWrite> write = writeOf(line)) {
+            entries_.push_back({nextSequence_++, *write, line.trimmed()});
+            bytes_ += entries_.back().line.size() + 1;
+        } else
             qWarning("A line of the catalogue's queue %s is no row of ours and is left out.", qPrintable(file_));
     }
 }
@@ -175,6 +184,7 @@ void ServerWriteQueue::save()
 {
     if (file_.isEmpty() || !persistent_)
         return;
+    doneLinesInFile_ = 0;
     if (entries_.empty()) {
         struct stat entry {};
         if (::lstat(QFile::encodeName(file_).constData(), &entry) == 0)
@@ -182,8 +192,9 @@ void ServerWriteQueue::save()
         return;
     }
     QByteArray bytes;
+    bytes.reserve(bytes_);
     for (const Entry &entry : entries_)
-        bytes += lineOf(entry.write) + '\n';
+        bytes += entry.line + '\n';
     // A program folder whose catalogue has always been the server has no
     // dat/ yet. Made here, never through a link (mkdir makes no link's target).
     ::mkdir(QFile::encodeName(QFileInfo(file_).absolutePath()).constData(), 0770);
@@ -193,6 +204,24 @@ void ServerWriteQueue::save()
     if (!replaceFileContents(file_, bytes, &reason, S_IRWXO))
         qWarning("The catalogue's queue %s cannot be written (%s); its rows wait in memory.", qPrintable(file_),
                  qPrintable(reason));
+}
+
+void ServerWriteQueue::saveAppended()
+{
+    if (file_.isEmpty() || !persistent_)
+        return;
+    // Into the file as it is, never through a link; a file that is not
+    // there (yet) or cannot be appended to is written whole.
+    const int descriptor =
+        ::open(QFile::encodeName(file_).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        save();
+        return;
+    }
+    const bool written = writeAllBytes(descriptor, entries_.back().line + '\n');
+    ::close(descriptor);
+    if (!written)
+        save();
 }
 
 void ServerWriteQueue::notify(bool wake)
@@ -225,8 +254,9 @@ void ServerWriteQueue::append(const PendingWrite &write)
 {
     {
         std::lock_guard lock(mutex_);
-        entries_.push_back({nextSequence_++, write});
-        save();
+        entries_.push_back({nextSequence_++, write, lineOf(write)});
+        bytes_ += entries_.back().line.size() + 1;
+        saveAppended();
     }
     notify(true);
 }
@@ -241,6 +271,7 @@ bool ServerWriteQueue::withdrawInsert(const QString &workstation, const QString 
         });
         if (found == entries_.end() || found->sequence == inFlight_)
             return false;
+        bytes_ -= found->line.size() + 1;
         entries_.erase(found);
         save();
     }
@@ -252,6 +283,12 @@ int ServerWriteQueue::size() const
 {
     std::lock_guard lock(mutex_);
     return int(entries_.size());
+}
+
+qint64 ServerWriteQueue::bytes() const
+{
+    std::lock_guard lock(mutex_);
+    return bytes_;
 }
 
 int ServerWriteQueue::waiting(PendingWrite::Kind kind) const
@@ -316,8 +353,13 @@ void ServerWriteQueue::headWritten()
     {
         std::lock_guard lock(mutex_);
         if (!entries_.empty() && entries_.front().sequence == inFlight_) {
+            bytes_ -= entries_.front().line.size() + 1;
             entries_.pop_front();
-            save();
+            // Written whole once the queue is empty, or once the done lines
+            // outnumber the waiting ones: a long queue is not written again
+            // for every write the server takes.
+            if (++doneLinesInFile_ >= std::max<qint64>(64, qint64(entries_.size())) || entries_.empty())
+                save();
         }
         inFlight_ = 0;
     }

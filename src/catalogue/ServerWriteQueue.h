@@ -42,6 +42,10 @@ class ServerWriteQueue
 public:
     // Reads what the file holds; a line that is not a write of ours is left out.
     explicit ServerWriteQueue(QString file);
+    // Writes the file once more when writes it still lists were done.
+    ~ServerWriteQueue();
+    ServerWriteQueue(const ServerWriteQueue &) = delete;
+    ServerWriteQueue &operator=(const ServerWriteQueue &) = delete;
 
     const QString &file() const { return file_; }
 
@@ -57,6 +61,8 @@ public:
     // (written already, or being written right now).
     bool withdrawInsert(const QString &workstation, const QString &strpath);
     int size() const;
+    // What the waiting writes take in the file.
+    qint64 bytes() const;
     // Of those, the recordings' rows, and the events.
     int rowsWaiting() const;
     int eventsWaiting() const;
@@ -88,11 +94,14 @@ private:
     {
         quint64 sequence;
         PendingWrite write;
+        QByteArray line; // as it stands in the file, made once
     };
 
     void load();
     // Writes the file from entries_; the caller holds the lock.
     void save();
+    // Adds the newest entry's line at the file's end; the caller holds the lock.
+    void saveAppended();
     void notify(bool wake);
 
     QString file_;
@@ -100,6 +109,11 @@ private:
     std::deque<Entry> entries_;
     quint64 nextSequence_ = 1;
     quint64 inFlight_ = 0;
+    qint64 bytes_ = 0;
+    // Lines at the file's start whose writes the server has already. A write
+    // the server has is a no-op when made again, so they may stay until the
+    // file is next written whole, rather than rewriting it at every write.
+    int doneLinesInFile_ = 0;
     bool persistent_ = true;
     // Away until the writer first reached it: no statement waits on a
     // connect attempt before then.

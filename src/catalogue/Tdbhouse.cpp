@@ -193,9 +193,19 @@ void Tdbhouse::queueEventForServer(const QString &strpath, const StoredEvent &ev
 {
     if (!onServer() || !serverQueue_)
         return;
+    // A long outage must not grow the file past what is read back at the
+    // next start, which would cost the rows: events beyond half of it go
+    // without their picture, beyond three quarters not at all.
+    const qint64 queued = serverQueue_->bytes();
+    if (queued > ServerWriteQueue::maxFileBytes / 4 * 3) {
+        qWarning("The catalogue's queue is nearly full: a motion event of %s is not kept.", qPrintable(strpath));
+        return;
+    }
     PendingWrite write{PendingWrite::Kind::Event, workstation(), {}, {}, {}, strpath, event.camera, event};
     write.event.recording = 0;
     write.event.open = false;
+    if (queued > ServerWriteQueue::maxFileBytes / 2)
+        write.event.thumbnailJpeg.clear();
     serverQueue_->append(write);
 }
 

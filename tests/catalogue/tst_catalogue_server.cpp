@@ -102,6 +102,7 @@ private slots:
     void eventsOfAWaitingRowWaitWithItAndAreWrittenOnce();
     void rowHeldUpBehindALockWaitsInTheQueue();
     void tamperedQueueLinesAreLeftOut();
+    void longOutageKeepsTheQueueReadable();
     void passwordComesFromLibpqsFileNeverFromTheSettings();
 
 private:
@@ -642,6 +643,46 @@ void CatalogueServerTest::tamperedQueueLinesAreLeftOut()
 
     ServerWriteQueue queue(path);
     QCOMPARE(queue.snapshot(), (QList<PendingWrite>{first, withdrawn, event}));
+}
+
+// A day without the server and a camera that sees motion all the while:
+// every event goes into the queue by adding its line, the file stays small
+// enough to be read back at the next start, and the rows around the events
+// all wait in it, the events past half the file without their pictures.
+void CatalogueServerTest::longOutageKeepsTheQueueReadable()
+{
+    CatalogueSandbox sandbox;
+    CatalogueOptions nowhere = serverCatalogue(*server, QStringLiteral("never_made"), stationA);
+    nowhere.host = sandbox.folder() + QStringLiteral("/no-server-here");
+    const QString queueFile = Tdbhouse::serverQueueFilePath(sandbox.folder());
+    const QString recording = QStringLiteral("/rec/20240305080000_1.mpg");
+    constexpr int events = 20000;
+    {
+        Tdbhouse house;
+        openWithoutWaiting(house, sandbox.folder(), nowhere);
+        QCOMPARE(insertRecording(house, "2024-03-05 08:00:00", 1), 0);
+        StoredEvent crossing;
+        crossing.camera = 1;
+        crossing.thumbnailJpeg = QByteArray(3000, 'j');
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < events; ++i) {
+            crossing.start = at("2024-03-05 08:00:00").addSecs(4 * i);
+            crossing.end = crossing.start.addSecs(3);
+            house.queueEventForServer(recording, crossing);
+        }
+        qInfo("%d events queued in %lld ms", events, clock.elapsed());
+        QCOMPARE(insertRecording(house, "2024-03-06 06:00:00", 1), 0);
+    }
+    QVERIFY(QFileInfo(queueFile).size() < ServerWriteQueue::maxFileBytes);
+
+    const QList<PendingWrite> waiting = ServerWriteQueue(queueFile).snapshot();
+    QCOMPARE(waiting.size(), events + 2);
+    QCOMPARE(waiting.first().kind, PendingWrite::Kind::Insert);
+    QCOMPARE(waiting.last().kind, PendingWrite::Kind::Insert);
+    QCOMPARE(waiting.last().wjmc, QStringLiteral("20240306060000_1.mpg"));
+    QCOMPARE(waiting[1].event.thumbnailJpeg.size(), 3000);
+    QVERIFY(waiting[events].event.thumbnailJpeg.isEmpty());
 }
 
 // The password lives in libpq's password file; the settings name the server
