@@ -136,7 +136,8 @@ QList<StoredEvent> MotionEventStore::eventsOf(qint64 recording)
         event.id = query_.valueAt(row, QStringLiteral("id")).toLongLong();
         event.camera = query_.valueAt(row, QStringLiteral("wjid")).toInt();
         event.recording = query_.valueAt(row, QStringLiteral("recording")).toLongLong();
-        event.kind = kindOfText(query_.valueAt(row, QStringLiteral("kind")).toString()).value_or(StoredEvent::Kind::Motion);
+        event.kind = kindOfText(query_.valueAt(row, QStringLiteral("kind")).toString())
+                         .value_or(StoredEvent::Kind::Motion);
         event.start = timeOfText(query_.valueAt(row, QStringLiteral("start")).toString());
         event.end = timeOfText(query_.valueAt(row, QStringLiteral("ending")).toString());
         event.peakShare = query_.valueAt(row, QStringLiteral("peak")).toDouble();
